@@ -1,0 +1,26 @@
+#include "framework/collections/FCBrowserNoteEntries.h"
+
+#include "framework/collections/FCIteratorHandler.h"
+#include "framework/entries/FCNoteEntryCell.h"
+#include "framework/regions/FCCell.h"
+
+bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHandler* handler,
+                                                    FCMusicRegion* region) {
+    if (cell == nullptr || handler == nullptr) return true;
+    bool keep = true;
+    FCNoteEntryCell entries(cell->GetMeasure(), cell->GetStaff());
+    entries.SetLayerSetting(_layerSetting);
+    entries.Load();  // a cell that does not load is walked as empty
+    for (int i = 0; i < entries.GetCount(); ++i) {
+        FCNoteEntry* entry = entries.GetRegionItemAt(i, region);
+        if (entry == nullptr) continue;
+        keep = handler->Iterate(entry);
+        entry->_PackEXENTRYNotes();
+        if (!keep) break;
+    }
+    if (handler->GetSaveAfterIterate()) {
+        if (_deleteNullEntries) entries.DeleteAllNullEntries();
+        entries.Save();
+    }
+    return keep;
+}

@@ -1,0 +1,31 @@
+// The note-entry browser: for every cell of a region it loads an entry cell, hands each entry
+// that lies inside the region to the handler and, when the handler asks for it (save after
+// iterate), deletes null entries (optionally) and saves the cell. An entry handed to Iterate
+// lives only for that cell's visit. Host thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/collections/__FCBrowserRegionBase.h"
+
+class FCBrowserNoteEntries : public __FCBrowserRegionBase {
+public:
+    // Nothing of the region is deleted and the shown layers are loaded until told otherwise.
+    FCBrowserNoteEntries() = default;
+
+    // Region browsers find nothing.
+    __FCBase* FindFirst(FCIteratorHandler*) override { return nullptr; }
+    bool RegionIterateCellHandler(FCCell* cell, FCIteratorHandler* handler,
+                                  FCMusicRegion* region) override;
+
+    // Whether each saved cell first loses its entries of duration 0.
+    void SetDeleteNullEntries(bool state) { _deleteNullEntries = state; }
+    bool GetDeleteNullEntries() const { return _deleteNullEntries; }
+    // Which layers each entry cell loads: 0 the shown ones, -1 all, 1 to 4 one layer.
+    void SetLayerSetting(int32_t setting) { _layerSetting = setting; }
+    int32_t GetLayerSetting() const { return _layerSetting; }
+
+private:
+    bool _deleteNullEntries = false;
+    int32_t _layerSetting = 0;
+};

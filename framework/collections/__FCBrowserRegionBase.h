@@ -1,0 +1,27 @@
+// The base of region browsers: walks a music region cell by cell, measures outside and staves
+// inside, and lets the concrete browser visit the things of one kind in each cell. The region
+// and the handler stay owned by the caller; each cell lives for one call of the cell handler.
+// Host thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/collections/__FCBrowserBase.h"
+
+class FCCell;
+class FCIteratorHandler;
+class FCMusicRegion;
+
+class __FCBrowserRegionBase : public __FCBrowserBase {
+public:
+    // Walks the whole document.
+    int ForEach(FCIteratorHandler* handler) override;
+    // Visits one cell; false stops the region walk (the cell is then not counted).
+    virtual bool RegionIterateCellHandler(FCCell* cell, FCIteratorHandler* handler,
+                                          FCMusicRegion* region) = 0;
+
+    // Visits every cell of the region: each measure from the start measure to the end
+    // measure, and in it each staff of the region's slots, in slot order. Answers the number
+    // of cells whose handler answered true.
+    int32_t ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion* region);
+};

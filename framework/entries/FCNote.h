@@ -1,0 +1,70 @@
+// A note object: the framework's view of one 10-byte note record. For a note of an entry the
+// record lies inside the entry record of a loaded frame and the owning FCNoteEntry holds the
+// object; it is valid while that frame is loaded and the entry has not rebuilt its notes
+// (packing, DeleteNote, CopyNotes, CopyNote, MakeRest). FCNotePitch carries its own record.
+// Host thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/__FCBase.h"
+#include "hostapi/EnigmaLayouts.h"
+
+class FCNoteEntry;
+
+class FCNote : public __FCBase {
+public:
+    // `record` is not owned; `entry` owns this object (null for a detached pitch).
+    FCNote(int noteIndex, EXNOTE* record, FCNoteEntry* entry)
+        : _noteIndex(noteIndex), _note(record), _entry(entry) {}
+
+    const char* ClassName() override { return "FCNote"; }
+
+    int16_t GetDisplacement() const { return _note->displacement; }
+    void SetDisplacement(int16_t value) { _note->displacement = value; }
+    int16_t GetRaiseLower() const { return _note->raiseLower; }
+    void SetRaiseLower(int16_t value) { _note->raiseLower = value; }
+    int16_t GetNoteID() const { return _note->noteID; }
+    void SetNoteID(int16_t value) { _note->noteID = value; }
+    bool GetTie() const { return (_note->flags & kNoteTieFlag) != 0; }
+    void SetTie(bool state) { _SetNoteFlag(kNoteTieFlag, state); }
+    bool GetAccidental() const { return (_note->flags & kNoteAccidentalFlag) != 0; }
+    void SetAccidental(bool state) { _SetNoteFlag(kNoteAccidentalFlag, state); }
+    uint32_t GetNoteFlags() const { return _note->flags; }
+    FCNoteEntry* GetEntry() const { return _entry; }
+    // Position of its record among the entry's note records when the object was made.
+    int GetNoteIndex() const { return _noteIndex; }
+    // The record this object reads and writes; owned by the frame (or by an FCNotePitch).
+    EXNOTE* GetNoteRecord() const { return _note; }
+
+    bool IsMarkedForDeletion() const { return _markedForDeletion; }
+    void _MarkForDeletion() { _markedForDeletion = true; }
+
+    // Entry number of the owning entry's record; 0 without an entry or a record.
+    uint32_t _GetEntryNumber() const;
+    // Set or clear a flag of the owning entry's record; nothing without an entry.
+    void _SetNoteDetailEntryFlag(bool state);
+    void _SetArticulationEntryFlag(bool state);
+    void _SetSpecialAltsEntryFlag(bool state);
+
+    // Same displacement and raise-lower.
+    bool IsIdenticalPitch(FCNote* other) const;
+    // Lower displacement, or equal displacement and lower raise-lower (signed comparisons).
+    bool IsLowerPitchThan(FCNote* other) const;
+
+    void _SetNoteFlag(uint32_t mask, bool state) {
+        _note->flags = state ? (_note->flags | mask) : (_note->flags & ~mask);
+    }
+
+protected:
+    // For FCNotePitch, whose record lives in the object itself.
+    void _SetNoteRecord(EXNOTE* record) { _note = record; }
+
+private:
+    void _SetEntryFlag(uint32_t mask, bool state);
+
+    bool _markedForDeletion = false;
+    int _noteIndex;
+    EXNOTE* _note;        // not owned
+    FCNoteEntry* _entry;  // the owner; null for FCNotePitch
+};

@@ -1,0 +1,99 @@
+// An entry object: the framework's view of one entry record (note, chord or rest) inside a
+// loaded entry frame, and the owning collection of its note objects (element i stands for note
+// slot i). It neither owns nor copies the record or the frame: the entry cell or layer that
+// made it owns both, and the object is valid while that frame is loaded and the record has not
+// moved. Neighbour pointers are not owned. Host thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/collections/__FCCollection.h"
+#include "framework/entries/FCNote.h"
+#include "hostapi/EnigmaLayouts.h"
+
+class FCNotePitches;
+
+class FCNoteEntry : public __FCCollection {
+public:
+    // `record` lies in `frame`; measure and staff are taken from the frame now. The maker
+    // links `previous`'s next entry to this object.
+    FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous);
+
+    const char* ClassName() override { return "FCNoteEntry"; }
+
+    // Record fields, read and written in place.
+    uint32_t GetEntryNumber() const { return _entry != nullptr ? _entry->entryNumber : 0; }
+    int16_t GetDuration() const { return _entry->duration; }
+    void SetDuration(int16_t value) { _entry->duration = value; }
+    int32_t GetMeasurePos() const { return _entry->measurePos; }
+    void SetMeasurePos(int32_t value) { _entry->measurePos = value; }
+    bool IsNote() const { return (_entry->flags & kEntryNoteFlag) != 0; }
+    bool IsRest() const { return !IsNote(); }
+    int16_t GetNoteCount() const { return _entry->noteCount; }
+    uint32_t GetEntryFlags() const { return _entry->flags; }
+    bool IsTuplet() const { return (_entry->flags & kEntryTupletFlag) != 0; }
+    bool GetStemUp() const { return (_entry->flags & kEntryStemUpFlag) != 0; }
+    bool IsGroupStart() const { return (_entry->flags & kEntryGroupStartFlag) != 0; }
+    int16_t GetClefIndex() const { return _entry->clefIndex; }
+    void _SetEntryFlag(uint32_t mask, bool state) {
+        _entry->flags = state ? (_entry->flags | mask) : (_entry->flags & ~mask);
+    }
+
+    // Not record fields.
+    int16_t GetMeasure() const { return _measure; }
+    int16_t GetStaff() const { return _staff; }
+    // The layer index of the frame, counted from 0.
+    int GetLayerIndex() const { return _frame != nullptr ? _frame->layer : 0; }
+    FCNoteEntry* GetPrevious() const { return _previous; }
+    FCNoteEntry* GetNext() const { return _next; }
+    void _SetPrevious(FCNoteEntry* entry) { _previous = entry; }
+    void _SetNext(FCNoteEntry* entry) { _next = entry; }
+    EXENTRY* _GetEntryRecord() const { return _entry; }
+    EXTGF2005a* _GetFrame() const { return _frame; }
+
+    // The note object of slot `index`, or null.
+    FCNote* GetItemAt(int index) const {
+        return static_cast<FCNote*>(__FCCollection::GetItemAt(index));
+    }
+
+    void _UpdateNoteCollection();
+    void _PackEXENTRYNotes();
+    int CalcHighestDisplacement() const;
+    int16_t CalcDisplacementRange() const;
+    FCNote* FindHighestNote(FCNote* below) const;
+    FCNote* FindLowestNote() const;
+    int16_t _FindUniqueNoteID() const;
+    // A new blank note, owned by this entry; null on a rest or at 12 notes.
+    FCNote* AddNewNote();
+    void TieAll(bool state);
+    void SetAccidentals(bool state);
+    void CopyNotes(FCNoteEntry* source);
+    void CopyNote(FCNote* note);
+    void MakeRest();
+    void MakeMovableRest();
+    bool DeleteNote(FCNote* note);
+    bool CalcFlippable() const;
+    bool CalcStemUp() const;
+    bool IsTied() const;
+    bool _GetTupletDef(short number, EDTTuplet2005* out) const;
+    int _CalcTGFIndex() const;
+    int AddPitches(FCNoteEntry* source);
+    bool AddPitch(FCNote* note);
+    FCNote* FindPitch(FCNote* note) const;
+    // Owned by the caller; shares this entry's record.
+    FCNoteEntry* CreateShallowClone() const;
+    // Owned by the caller; one copied pitch per note, empty for a rest.
+    FCNotePitches* CreateNotePitches() const;
+
+private:
+    // Notes in use per the record, limited to the slots a record has.
+    int _UsableNoteCount() const;
+    FCNote* _MakeNewNoteAt(int slot);
+
+    EXENTRY* _entry;     // inside _frame; not owned
+    EXTGF2005a* _frame;  // not owned
+    int16_t _measure;
+    int16_t _staff;
+    FCNoteEntry* _previous = nullptr;
+    FCNoteEntry* _next = nullptr;
+};

@@ -1,0 +1,136 @@
+#include "framework/entries/FCNoteEntryCell.h"
+
+#include <cstdlib>
+
+#include "framework/regions/FCMusicRegion.h"
+#include "hostapi/FXWrappers.h"
+
+namespace {
+constexpr long kClosestPosReach = 20000;  // duration units; farther entries are not "close"
+constexpr int32_t kOrdinaryLoad = 1;
+}  // namespace
+
+FCNoteEntryCell::FCNoteEntryCell(int32_t measure, int32_t staff)
+    : _measure(measure), _staff(staff) {
+    for (EXTGF2005a*& frame : _frames) frame = nullptr;
+}
+
+FCNoteEntryCell::~FCNoteEntryCell() {
+    ClearAll();
+    _FreeFrames();
+}
+
+int FCNoteEntryCell::_LayerLimit() {
+    // A host may answer more layers than the table has places; the cell serves the first
+    // kMaxLayersPerCell and never writes past its table.
+    const int layers = FX_GetMaxLayers(kHostVersionWord);
+    if (layers < 0) return 0;
+    return layers > kMaxLayersPerCell ? kMaxLayersPerCell : layers;
+}
+
+EXTGF2005a* FCNoteEntryCell::GetFrame(int layer) const {
+    if (layer < 0 || layer >= kMaxLayersPerCell) return nullptr;
+    return _frames[layer];
+}
+
+void FCNoteEntryCell::_FreeFrames() {
+    for (EXTGF2005a*& frame : _frames) {
+        if (frame != nullptr) FX_FreeTGF(frame, kHostVersionWord);
+        frame = nullptr;
+    }
+}
+
+bool FCNoteEntryCell::_IsLayerWanted(int layer) const {
+    if (_layerSetting == 0) return FX_GetShowLayer(layer, kHostVersionWord) != 0;
+    if (_layerSetting == -1) return true;
+    if (_layerSetting >= 1 && _layerSetting <= 4) return layer == _layerSetting - 1;
+    return false;
+}
+
+bool FCNoteEntryCell::Load() {
+    ClearAll();
+    _FreeFrames();
+    const int slot = FX_InstToSlot(_staff, 0, kHostVersionWord);
+    for (int layer = 0; layer < _LayerLimit(); ++layer) {
+        if (!_IsLayerWanted(layer)) continue;
+        _frames[layer] = FX_LoadTGF(0, slot, _measure, layer, kOrdinaryLoad, kHostVersionWord);
+        if (_frames[layer] == nullptr) {
+            ClearAll();
+            _FreeFrames();
+            return false;
+        }
+    }
+    _SetupEntries();
+    return true;
+}
+
+bool FCNoteEntryCell::Save() {
+    bool saved = true;
+    for (EXTGF2005a* frame : _frames) {
+        if (frame == nullptr) continue;
+        if (FX_SaveTGF(frame, kHostVersionWord) == 0) saved = false;
+    }
+    return saved;
+}
+
+void FCNoteEntryCell::_SetupEntries() {
+    for (EXTGF2005a* frame : _frames) {
+        if (frame == nullptr || frame->entries == nullptr) continue;
+        FCNoteEntry* previous = nullptr;
+        for (int i = 0; i < frame->entryCount; ++i) {
+            FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous);
+            if (previous != nullptr) previous->_SetNext(entry);
+            Add(entry);
+            previous = entry;
+        }
+    }
+}
+
+void FCNoteEntryCell::DeleteAllNullEntries() {
+    // Entry objects hold record addresses, and a deletion moves the records after it (or the
+    // whole array), so the null records are found in the frames themselves, in cell order,
+    // each deleted at its index at that moment. The objects are rebuilt afterwards.
+    ClearAll();
+    for (EXTGF2005a* frame : _frames) {
+        if (frame == nullptr) continue;
+        int index = 0;
+        while (frame->entries != nullptr && index < frame->entryCount) {
+            if (frame->entries[index].duration != 0) {
+                ++index;
+                continue;
+            }
+            const int before = frame->entryCount;
+            FX_DeleteEXENTRY(frame, index, 1, kHostVersionWord);
+            if (frame->entryCount >= before) ++index;  // the host kept it: go on past it
+        }
+    }
+    _SetupEntries();
+}
+
+FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) const {
+    FCNoteEntry* entry = GetItemAt(index);
+    if (entry == nullptr || region == nullptr) return nullptr;
+    const int32_t position = entry->GetMeasurePos();
+    if (_measure == region->GetStartMeasure() && position < region->GetStartMeasurePos()) {
+        return nullptr;
+    }
+    if (_measure == region->GetEndMeasure() && position > region->GetEndMeasurePos()) {
+        return nullptr;
+    }
+    return entry;
+}
+
+FCNoteEntry* FCNoteEntryCell::FindClosestPos(long position) const {
+    FCNoteEntry* closest = nullptr;
+    long best = kClosestPosReach;
+    for (int i = 0; i < GetCount(); ++i) {
+        FCNoteEntry* entry = GetItemAt(i);
+        if (entry == nullptr) continue;
+        const long distance = std::labs(static_cast<long>(entry->GetMeasurePos()) - position);
+        if (distance < best) {
+            best = distance;
+            closest = entry;
+        }
+    }
+    return closest;
+}

@@ -1,0 +1,60 @@
+// An entry cell: all entries of one measure of one staff, one entry frame per layer.
+// Owns its frames (a fixed table of kMaxLayersPerCell places, place i for layer index i) and
+// its entry objects; an entry object points into one of the frames and is valid until the
+// cell loads again, rebuilds its entries (DeleteAllNullEntries) or is destroyed.
+// Host thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/entries/__FCNoteEntryCollection.h"
+#include "hostapi/EnigmaLayouts.h"
+
+class FCMusicRegion;
+
+class FCNoteEntryCell : public __FCNoteEntryCollection {
+public:
+    FCNoteEntryCell(int32_t measure, int32_t staff);
+    FCNoteEntryCell(const FCNoteEntryCell&) = delete;
+    FCNoteEntryCell& operator=(const FCNoteEntryCell&) = delete;
+    // Deletes the entry objects, then frees every loaded frame.
+    ~FCNoteEntryCell() override;
+
+    const char* ClassName() override { return "FCNoteEntryCell"; }
+
+    int32_t GetMeasure() const { return _measure; }
+    int32_t GetStaff() const { return _staff; }
+    // 0: the layers the host shows; -1: every layer; 1 to 4: layer index setting-1; else none.
+    int32_t GetLayerSetting() const { return _layerSetting; }
+    void SetLayerSetting(int32_t setting) { _layerSetting = setting; }
+    // The frame of layer index `layer`, or null; owned by the cell.
+    EXTGF2005a* GetFrame(int layer) const;
+
+    // Loads the frames of the wanted layers and sets up the entries. False, with no frames and
+    // no entries left, when the host did not deliver a wanted frame.
+    bool Load();
+    // Saves every loaded frame (layer 0 upward), all of them even after a failure; true when
+    // every save succeeded. Frames and entries stay as they are.
+    bool Save();
+    void _SetupEntries();
+    // Removes the entries of duration 0 from their frames and from the cell, then sets the
+    // entries up again (earlier entry objects are gone).
+    void DeleteAllNullEntries();
+    // The entry at `index` when its position lies inside the region's bounds in the boundary
+    // measures (no other test), else null.
+    FCNoteEntry* GetRegionItemAt(int index, FCMusicRegion* region) const;
+    // The entry whose position is nearest `position` (first on a tie); null when none is
+    // nearer than 20000 duration units.
+    FCNoteEntry* FindClosestPos(long position) const;
+
+private:
+    // Layer indexes the frame table can serve: the host's count, at most the table's size.
+    static int _LayerLimit();
+    bool _IsLayerWanted(int layer) const;
+    void _FreeFrames();
+
+    EXTGF2005a* _frames[kMaxLayersPerCell];  // owned
+    int32_t _measure;
+    int32_t _staff;
+    int32_t _layerSetting = 0;
+};

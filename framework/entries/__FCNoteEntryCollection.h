@@ -1,0 +1,23 @@
+// The common base of every owner of entry objects (entry cells, entry layers, plain entry
+// lists): a collection that holds only FCNoteEntry objects and deletes them with itself.
+// Entry objects point into frames that the concrete owner keeps loaded. Host thread only.
+#pragma once
+
+#include "framework/collections/__FCCollection.h"
+#include "framework/entries/FCNoteEntry.h"
+#include "hostapi/EnigmaLayouts.h"
+
+class __FCNoteEntryCollection : public __FCCollection {
+public:
+    // ClassName stays the collection's: this base is not a class of its own to callers.
+    // The entry at `index`, or null.
+    FCNoteEntry* GetItemAt(int index) const {
+        return static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(index));
+    }
+
+    // Makes `target` hold copies of `source`'s entry records: the target's records are
+    // replaced by as many new ones, each taking the source record's bytes but keeping its own
+    // entry number, with the detail flags and the second-flags copy bit cleared. Both frames
+    // stay owned by the caller; entry objects pointing into `target` are stale afterwards.
+    void _CopyEntries(EXTGF2005a* source, EXTGF2005a* target);
+};

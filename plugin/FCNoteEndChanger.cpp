@@ -1,0 +1,43 @@
+#include "plugin/FCNoteEndChanger.h"
+
+#include <cstdint>
+
+#include "framework/entries/FCNoteEntry.h"
+#include "hostapi/EnigmaLayouts.h"
+
+namespace {
+
+constexpr int32_t kLongestDuration = INT16_MAX;  // durations are stored in 16 bits
+
+}  // namespace
+
+int FCNoteEndChanger::GetGrid() const {
+    return _quarters ? kQuarterDuration : kEighthDuration;
+}
+
+bool FCNoteEndChanger::Iterate(__FCBase* object) {
+    FCNoteEntry* entry = static_cast<FCNoteEntry*>(object);
+    if (entry == nullptr || entry->IsRest()) return true;
+    FCNoteEntry* next = entry->GetNext();
+    if (next == nullptr || next->IsNote()) return true;
+    if (next->GetMeasure() != entry->GetMeasure()) return true;
+    // Inside a tuplet the notated duration is not the time the entry takes, so its end
+    // cannot be compared with the grid; such an entry, or a rest that is part of a tuplet,
+    // stays as it is.
+    if (entry->IsTuplet() || next->IsTuplet()) return true;
+
+    const int32_t grid = GetGrid();
+    const int32_t end = entry->GetDuration() + entry->GetMeasurePos();
+    const int32_t nextEnd = next->GetDuration() + next->GetMeasurePos();
+    if (end % grid == 0) return true;
+    const int32_t target = (end / grid + 1) * grid;
+    if (nextEnd < target) return true;  // the rest is too short
+
+    const int32_t delta = target - end;
+    // A duration that would not fit its 16-bit field would wrap to a wrong length.
+    if (entry->GetDuration() + delta > kLongestDuration) return true;
+    entry->SetDuration(static_cast<int16_t>(entry->GetDuration() + delta));
+    next->SetDuration(static_cast<int16_t>(next->GetDuration() - delta));
+    next->SetMeasurePos(next->GetMeasurePos() + delta);
+    return true;
+}
