@@ -1,0 +1,925 @@
+// The reference host: documents, entry frames, regions, edits and the host functions that the
+// module finds by name. Every host function lives in the anonymous namespace below (never
+// named FX_...: those symbols are the binding layer's) and acts on the current document.
+#include "refhost/ReferenceHost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "platform/Registry.h"
+
+namespace refhost {
+
+namespace {
+
+constexpr int kMaxFrameRecords = 32767;  // the frame's entry count is signed 16-bit
+
+// What the host keeps about a frame it handed out. The frame block is one allocation: the
+// EXTGF2005a header, `capacity` entry records, then the tuplet records.
+struct FrameInfo {
+    uint64_t documentSerial = 0;
+    CellAddress cell;
+    int capacity = 0;
+};
+
+struct CallStats {
+    long count = 0;
+    bool refused = false;
+};
+
+// The 28-byte block of FX_CopyCutMusic and FX_InsertMergeMusic.
+#pragma pack(push, 1)
+struct RegionBlock {
+    ECELLPOS start;
+    ECELLPOS end;
+    uint32_t value1;
+    uint32_t value2;
+};
+#pragma pack(pop)
+static_assert(sizeof(RegionBlock) == 28, "region block");
+
+struct DocumentSlot {
+    int number = 0;
+    uint64_t serial = 0;
+    std::unique_ptr<Document> document;
+};
+
+struct Snapshot {
+    uint64_t serial = 0;
+    Document copy;
+};
+
+struct Clip {
+    Document::MusicClip music;
+};
+
+const std::vector<std::pair<int, std::string>> kDefaultFonts = {{0, "Maestro"},
+                                                                {1, "Times New Roman"},
+                                                                {2, "Arial"},
+                                                                {3, "Courier New"},
+                                                                {4, "Engraver Font Set"}};
+
+}  // namespace
+
+struct ReferenceHost::State {
+    // Installation.
+    std::vector<HMODULE> modules;
+    std::vector<std::pair<std::string, void*>> exports;
+    std::set<std::string> hidden;
+    bool recordFunctionsInstalled = false;
+
+    // Documents.
+    std::vector<DocumentSlot> documents;
+    int currentNumber = 0;
+    int nextNumber = 1;
+    uint64_t nextSerial = 1;
+
+    // Frames.
+    std::unordered_map<const EXTGF2005a*, FrameInfo> frames;
+    long framesLoaded = 0;
+    long framesSaved = 0;
+    long framesLeaked = 0;
+    long badFrameCalls = 0;
+    int frameSlack = kDefaultFrameSlack;
+
+    // Instrumentation and faults.
+    std::unordered_map<std::string, CallStats> calls;  // nodes never move
+    long totalCalls = 0;
+    bool logEnabled = false;
+    std::vector<CallRecord> log;
+    int failLoadCountdown = 0;
+    int failSaveCountdown = 0;
+
+    // Edits, UI, fonts, music tokens.
+    std::vector<Snapshot> edits;
+    std::vector<std::string> editTexts;
+    long editsEnded = 0;
+    long editsCancelled = 0;
+    std::vector<std::string> alerts;
+    std::vector<std::pair<int, std::string>> fonts = kDefaultFonts;
+    WindowInfo window;
+    std::vector<EREGION> redraws;
+    std::vector<std::pair<int, int>> scrolls;
+    std::vector<int32_t> menuItems;
+    std::map<uint32_t, Clip> clips;
+    uint32_t nextToken = 1;
+
+    CallStats& Stats(const char* name) { return calls[name]; }
+
+    DocumentSlot* FindOpen(int number) {
+        for (DocumentSlot& open : documents)
+            if (open.number == number) return &open;
+        return nullptr;
+    }
+    Document* BySerial(uint64_t serial) {
+        for (DocumentSlot& open : documents)
+            if (open.serial == serial) return open.document.get();
+        return nullptr;
+    }
+    DocumentSlot& NewDocument() {
+        DocumentSlot open;
+        open.number = nextNumber++;
+        open.serial = nextSerial++;
+        open.document = std::make_unique<Document>();
+        documents.push_back(std::move(open));
+        return documents.back();
+    }
+    DocumentSlot& CurrentOpen() {
+        DocumentSlot* open = FindOpen(currentNumber);
+        if (open == nullptr) {
+            open = &NewDocument();
+            currentNumber = open->number;
+        }
+        return *open;
+    }
+    FrameInfo* Frame(const EXTGF2005a* frame) {
+        auto it = frames.find(frame);
+        if (it == frames.end()) {
+            ++badFrameCalls;
+            return nullptr;
+        }
+        return &it->second;
+    }
+    void Release(const EXTGF2005a* frame) {
+        frames.erase(frame);
+        std::free(const_cast<EXTGF2005a*>(frame));
+    }
+};
+
+ReferenceHost& Host() {
+    static ReferenceHost* host = new ReferenceHost();  // never destroyed: usable during exit
+    return *host;
+}
+
+Document& CurrentDocument() {
+    return Host().Current();
+}
+
+// A host without the record-call part registers none; that part's own definition wins.
+__attribute__((weak)) void InstallRecordFunctions(ReferenceHost&) {}
+
+namespace {
+
+ReferenceHost::State& S() {
+    return Host().state();
+}
+
+// Counts the call, logs it, and answers false when the call is refused. The statistics node
+// of each function is found once and kept (its address never changes).
+#define HOST_CALL(name, ...)                                                \
+    static CallStats* stats_ = nullptr;                                     \
+    if (stats_ == nullptr) stats_ = &S().Stats(name);                       \
+    ++stats_->count;                                                        \
+    ++S().totalCalls;                                                       \
+    if (S().logEnabled) S().log.push_back(CallRecord{name, {__VA_ARGS__}}); \
+    const bool refused_ = stats_->refused
+
+// 16-bit arguments: the host reads the low half of the slot.
+int16_t S16(uint32_t slot) {
+    return static_cast<int16_t>(slot & 0xFFFF);
+}
+uint16_t U16(uint32_t slot) {
+    return static_cast<uint16_t>(slot & 0xFFFF);
+}
+// A 16-bit result in the low half of the 32-bit answer (sign-extended, as a host would).
+int32_t R16(int value) {
+    return static_cast<int16_t>(value);
+}
+uint32_t W(const void* pointer) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+template <typename T>
+T* P(uint32_t slot) {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(slot));
+}
+
+Document& Doc() {
+    return *S().CurrentOpen().document;
+}
+
+void CopyText(const std::string& text, char* buffer, size_t size) {
+    size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+// ---- Layers, staves, measures ---------------------------------------------------------------
+
+int32_t FXCALL GetMaxLayers(uint32_t version) {
+    HOST_CALL("FX_GetMaxLayers", version);
+    if (refused_) return 0;
+    return R16(Doc().MaxLayers());
+}
+
+int32_t FXCALL GetShowLayer(uint32_t layer, uint32_t version) {
+    HOST_CALL("FX_GetShowLayer", layer, version);
+    if (refused_) return 0;
+    return Doc().IsLayerShown(S16(layer)) ? 1 : 0;
+}
+
+int32_t FXCALL SlotToInst(uint32_t slot, uint32_t orderList, uint32_t version) {
+    HOST_CALL("FX_SlotToInst", slot, orderList, version);
+    if (refused_) return 0;
+    return R16(Doc().SlotToStaff(S16(slot), U16(orderList)));
+}
+
+int32_t FXCALL InstToSlot(uint32_t staff, uint32_t orderList, uint32_t version) {
+    HOST_CALL("FX_InstToSlot", staff, orderList, version);
+    if (refused_) return 0;
+    return R16(Doc().StaffToSlot(S16(staff), U16(orderList)));
+}
+
+uint32_t FXCALL GetMeasureDuration(uint32_t staff, uint32_t measure, uint32_t version) {
+    HOST_CALL("FX_GetMeasureDuration", staff, measure, version);
+    if (refused_) return 0;
+    return static_cast<uint32_t>(Doc().MeasureDuration(S16(staff), S16(measure)));
+}
+
+// ---- Frames ---------------------------------------------------------------------------------
+
+EXENTRY* Records(EXTGF2005a* frame) {
+    return reinterpret_cast<EXENTRY*>(frame + 1);
+}
+EXTGFTUPLET* TupletRecords(EXTGF2005a* frame, int capacity) {
+    return reinterpret_cast<EXTGFTUPLET*>(Records(frame) + capacity);
+}
+
+// The frame's entry count as the host can trust it: 0..capacity, else -1.
+int CheckedCount(const EXTGF2005a* frame, const FrameInfo& info) {
+    int count = frame->entryCount;
+    return count < 0 || count > info.capacity ? -1 : count;
+}
+
+uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uint32_t layer,
+                        uint32_t loadMode, uint32_t version) {
+    HOST_CALL("FX_LoadTGF", orderList, slot, measure, layer, loadMode, version);
+    ReferenceHost::State& state = S();
+    if (state.failLoadCountdown > 0 && --state.failLoadCountdown == 0) return 0;
+    if (refused_) return 0;
+    DocumentSlot& open = state.CurrentOpen();
+    Document& doc = *open.document;
+    CellAddress cell{doc.SlotToStaff(S16(slot), U16(orderList)), S16(measure), S16(layer)};
+    if (cell.staff <= 0 || !doc.IsValidCell(cell)) return 0;
+
+    const std::vector<EXENTRY>* stored = doc.Entries(cell);
+    int count = stored ? static_cast<int>(stored->size()) : 0;
+    if (count > kMaxFrameRecords) return 0;
+    std::vector<EXTGFTUPLET> tuplets = doc.CellTuplets(cell);
+    int capacity = std::min(kMaxFrameRecords, count + state.frameSlack);
+    size_t bytes = sizeof(EXTGF2005a) + sizeof(EXENTRY) * static_cast<size_t>(capacity) +
+                   sizeof(EXTGFTUPLET) * tuplets.size();
+    auto* frame = static_cast<EXTGF2005a*>(std::malloc(bytes));
+    if (frame == nullptr) return 0;
+
+    std::memset(frame, 0, sizeof(EXTGF2005a));
+    frame->orderList = U16(orderList);
+    frame->slot = S16(slot);
+    frame->measure = S16(measure);
+    frame->layer = S16(layer);
+    frame->entries = Records(frame);
+    frame->entryCount = static_cast<int16_t>(count);
+    frame->tuplets = TupletRecords(frame, capacity);
+    frame->tupletCount = static_cast<int16_t>(tuplets.size());
+    if (count > 0) std::memcpy(frame->entries, stored->data(), sizeof(EXENTRY) * count);
+    if (!tuplets.empty())
+        std::memcpy(frame->tuplets, tuplets.data(), sizeof(EXTGFTUPLET) * tuplets.size());
+
+    FrameInfo info;
+    info.documentSerial = open.serial;
+    info.cell = cell;
+    info.capacity = capacity;
+    state.frames[frame] = info;
+    ++state.framesLoaded;
+    return W(frame);
+}
+
+int32_t FXCALL SaveTGF(uint32_t frameSlot, uint32_t version) {
+    HOST_CALL("FX_SaveTGF", frameSlot, version);
+    ReferenceHost::State& state = S();
+    auto* frame = P<EXTGF2005a>(frameSlot);
+    FrameInfo* info = state.Frame(frame);
+    if (info == nullptr) return 0;
+    if (state.failSaveCountdown > 0 && --state.failSaveCountdown == 0) return 0;
+    if (refused_) return 0;
+    Document* doc = state.BySerial(info->documentSerial);
+    int count = CheckedCount(frame, *info);
+    if (doc == nullptr || count < 0) return 0;
+    // The host's own record array: the module may not redirect it.
+    if (!doc->StoreCell(info->cell, Records(frame), count)) return 0;
+    ++state.framesSaved;
+    return 1;
+}
+
+uint32_t FXCALL FreeTGF(uint32_t frameSlot, uint32_t version) {
+    HOST_CALL("FX_FreeTGF", frameSlot, version);
+    auto* frame = P<EXTGF2005a>(frameSlot);
+    if (S().Frame(frame) == nullptr || refused_) return 0;
+    S().Release(frame);
+    return 1;
+}
+
+int32_t FXCALL InsertEXENTRY(uint32_t frameSlot, uint32_t indexSlot, uint32_t countSlot,
+                             uint32_t version) {
+    HOST_CALL("FX_InsertEXENTRY", frameSlot, indexSlot, countSlot, version);
+    auto* frame = P<EXTGF2005a>(frameSlot);
+    FrameInfo* info = S().Frame(frame);
+    if (info == nullptr || refused_) return 0;
+    Document* doc = S().BySerial(info->documentSerial);
+    int entryCount = CheckedCount(frame, *info);
+    int index = S16(indexSlot);
+    int count = S16(countSlot);
+    // Records before the insertion point never move, so the frame cannot outgrow its room.
+    if (doc == nullptr || entryCount < 0 || index < 0 || index > entryCount || count < 1 ||
+        count > info->capacity - entryCount)
+        return 0;
+    EXENTRY* records = Records(frame);
+    std::memmove(records + index + count, records + index,
+                 sizeof(EXENTRY) * static_cast<size_t>(entryCount - index));
+    std::memset(records + index, 0, sizeof(EXENTRY) * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) records[index + i].entryNumber = doc->NewEntryNumber();
+    for (int t = 0; t < frame->tupletCount; ++t)
+        if (TupletRecords(frame, info->capacity)[t].entryIndex >= index)
+            TupletRecords(frame, info->capacity)[t].entryIndex += static_cast<int16_t>(count);
+    frame->entries = records;
+    frame->entryCount = static_cast<int16_t>(entryCount + count);
+    return 1;
+}
+
+int32_t FXCALL DeleteEXENTRY(uint32_t frameSlot, uint32_t indexSlot, uint32_t countSlot,
+                             uint32_t version) {
+    HOST_CALL("FX_DeleteEXENTRY", frameSlot, indexSlot, countSlot, version);
+    auto* frame = P<EXTGF2005a>(frameSlot);
+    FrameInfo* info = S().Frame(frame);
+    if (info == nullptr || refused_) return 0;
+    int entryCount = CheckedCount(frame, *info);
+    int index = S16(indexSlot);
+    int count = S16(countSlot);
+    if (entryCount < 0 || index < 0 || count < 1 || count > entryCount - index) return 0;
+    EXENTRY* records = Records(frame);
+    std::memmove(records + index, records + index + count,
+                 sizeof(EXENTRY) * static_cast<size_t>(entryCount - index - count));
+    std::memset(records + entryCount - count, 0, sizeof(EXENTRY) * static_cast<size_t>(count));
+    // Tuplets of the deleted records go; later ones follow their records down.
+    EXTGFTUPLET* tuplets = TupletRecords(frame, info->capacity);
+    int kept = 0;
+    for (int t = 0; t < frame->tupletCount; ++t) {
+        EXTGFTUPLET tuplet = tuplets[t];
+        if (tuplet.entryIndex >= index && tuplet.entryIndex < index + count) continue;
+        if (tuplet.entryIndex >= index + count) tuplet.entryIndex -= static_cast<int16_t>(count);
+        tuplets[kept++] = tuplet;
+    }
+    frame->tupletCount = static_cast<int16_t>(kept);
+    frame->entries = records;
+    frame->entryCount = static_cast<int16_t>(entryCount - count);
+    return 1;
+}
+
+// The end of the frame's music: the latest measure position + duration of its records.
+uint32_t FXCALL GetTGFDuration(uint32_t frameSlot, uint32_t version) {
+    HOST_CALL("FX_GetTGFDuration", frameSlot, version);
+    auto* frame = P<EXTGF2005a>(frameSlot);
+    FrameInfo* info = S().Frame(frame);
+    if (info == nullptr || refused_) return 0;
+    int count = CheckedCount(frame, *info);
+    int32_t end = 0;
+    const EXENTRY* records = Records(frame);
+    for (int i = 0; i < count; ++i)
+        end = std::max(end, records[i].measurePos + static_cast<int32_t>(records[i].duration));
+    return static_cast<uint32_t>(end);
+}
+
+uint32_t FXCALL ReduceEntries(uint32_t frameSlot, uint32_t version) {
+    HOST_CALL("FX_ReduceEntries", frameSlot, version);
+    if (S().Frame(P<EXTGF2005a>(frameSlot)) == nullptr || refused_) return 0;
+    return 1;
+}
+
+// ---- Regions and documents ------------------------------------------------------------------
+
+int32_t FXCALL GetCurERegions(uint32_t unusedSlot, uint32_t selectionSlot, uint32_t wholeSlot,
+                              uint32_t version) {
+    HOST_CALL("FX_GetCurERegions", unusedSlot, selectionSlot, wholeSlot, version);
+    if (refused_) return 0;
+    Document& doc = Doc();
+    if (auto* unused = P<uint32_t>(unusedSlot)) *unused = 0;
+    if (auto* selection = P<EREGION>(selectionSlot)) *selection = doc.Selection();
+    if (auto* whole = P<EREGION>(wholeSlot)) *whole = doc.WholeDocument();
+    return doc.HasSelection() ? 1 : 0;
+}
+
+uint32_t FXCALL SetCurERegion(uint32_t regionSlot, uint32_t version) {
+    HOST_CALL("FX_SetCurERegion", regionSlot, version);
+    auto* region = P<EREGION>(regionSlot);
+    if (region == nullptr || refused_) return 0;
+    Doc().SetSelection(*region);
+    return 1;
+}
+
+int32_t FXCALL GetCurrentEnigmaDocument(uint32_t version) {
+    HOST_CALL("FX_GetCurrentEnigmaDocument", version);
+    if (refused_) return 0;
+    return R16(S().CurrentOpen().number);
+}
+
+int32_t FXCALL SetCurrentEnigmaDocument(uint32_t number, uint32_t version) {
+    HOST_CALL("FX_SetCurrentEnigmaDocument", number, version);
+    if (refused_) return 0;
+    return Host().SetCurrentDocument(S16(number)) ? 1 : 0;
+}
+
+// The first open document numbered above `number` (0: the first one); 0 after the last.
+int32_t FXCALL GetNextEnigmaDocument(uint32_t number, uint32_t version) {
+    HOST_CALL("FX_GetNextEnigmaDocument", number, version);
+    if (refused_) return 0;
+    for (int candidate : Host().DocumentNumbers())
+        if (candidate > S16(number)) return R16(candidate);
+    return 0;
+}
+
+int32_t FXCALL GetDocumentPath(uint32_t number, uint32_t bufferSlot, uint32_t version) {
+    HOST_CALL("FX_GetDocumentPath", number, bufferSlot, version);
+    Document* doc = Host().FindDocument(S16(number));
+    auto* buffer = P<char>(bufferSlot);
+    if (doc == nullptr || buffer == nullptr || refused_) return 0;
+    CopyText(doc->Path(), buffer, 260);  // the path buffer of a document is 260 bytes
+    return 1;
+}
+
+int32_t FXCALL GetCurrentPartID(uint32_t version) {
+    HOST_CALL("FX_GetCurrentPartID", version);
+    if (refused_) return R16(-1);
+    return R16(Doc().CurrentPart());
+}
+
+uint32_t FXCALL SetCurrentPartID(uint32_t part, uint32_t version) {
+    HOST_CALL("FX_SetCurrentPartID", part, version);
+    if (refused_) return 0;
+    return Doc().SetCurrentPart(S16(part)) ? 1 : 0;
+}
+
+int32_t FXCALL GetNextPartID(uint32_t part, uint32_t version) {
+    HOST_CALL("FX_GetNextPartID", part, version);
+    if (refused_) return R16(-1);
+    for (int id : Doc().PartIDs())
+        if (id > S16(part)) return R16(id);
+    return R16(-1);
+}
+
+uint32_t FXCALL GetPartName(uint32_t part, uint32_t version) {
+    HOST_CALL("FX_GetPartName", part, version);
+    static const char kNoName[] = "";
+    if (refused_) return W(kNoName);
+    const char* name = Doc().PartName(S16(part));
+    return W(name ? name : kNoName);
+}
+
+uint32_t FXCALL CountParts(uint32_t version) {
+    HOST_CALL("FX_CountParts", version);
+    if (refused_) return 0;
+    return static_cast<uint32_t>(Doc().PartIDs().size());
+}
+
+// ---- Music transfer -------------------------------------------------------------------------
+
+uint32_t FXCALL CopyCutMusic(uint32_t blockSlot, uint32_t modeSlot, uint32_t version) {
+    HOST_CALL("FX_CopyCutMusic", blockSlot, modeSlot, version);
+    auto* block = P<RegionBlock>(blockSlot);
+    int mode = S16(modeSlot);
+    if (block == nullptr || (mode != 1 && mode != 2) || refused_) return 0;
+    Clip clip;
+    if (!Doc().CopyMusic(block->start, block->end, mode == 2, &clip.music)) return 0;
+    uint32_t token = S().nextToken++;
+    S().clips[token] = std::move(clip);
+    return token;
+}
+
+uint32_t FXCALL InsertMergeMusic(uint32_t token, uint32_t blockSlot, uint32_t mode,
+                                 uint32_t version) {
+    HOST_CALL("FX_InsertMergeMusic", token, blockSlot, mode, version);
+    auto it = S().clips.find(token);
+    auto* block = P<RegionBlock>(blockSlot);
+    if (it == S().clips.end() || block == nullptr || refused_) return 0;
+    return Doc().PasteMusic(it->second.music, block->start) ? 1 : 0;
+}
+
+uint32_t FXCALL DisposeFinClipFileToken(uint32_t token, uint32_t version) {
+    HOST_CALL("FX_DisposeFinClipFileToken", token, version);
+    if (refused_) return 0;
+    return S().clips.erase(token) != 0 ? 1 : 0;
+}
+
+// ---- Edits ----------------------------------------------------------------------------------
+
+uint32_t FXCALL StartFinaleEdit(uint32_t textSlot, uint32_t version) {
+    HOST_CALL("FX_StartFinaleEdit", textSlot, version);
+    if (refused_) return 0;
+    const char* text = P<const char>(textSlot);
+    DocumentSlot& open = S().CurrentOpen();
+    S().edits.push_back(Snapshot{open.serial, *open.document});
+    S().editTexts.push_back(text ? text : "");
+    return 1;
+}
+
+int32_t FXCALL EndFinaleEdit(uint32_t version) {
+    HOST_CALL("FX_EndFinaleEdit", version);
+    if (refused_ || S().edits.empty()) return 0;
+    S().edits.pop_back();
+    ++S().editsEnded;
+    return 1;
+}
+
+void FXCALL CancelFinaleEdit(uint32_t version) {
+    HOST_CALL("FX_CancelFinaleEdit", version);
+    if (refused_ || S().edits.empty()) return;
+    Snapshot& snapshot = S().edits.back();
+    if (Document* doc = S().BySerial(snapshot.serial)) doc->RestoreFrom(snapshot.copy);
+    S().edits.pop_back();
+    ++S().editsCancelled;
+}
+
+// ---- Alerts, fonts, window ------------------------------------------------------------------
+
+int32_t FXCALL AlertMessage(uint32_t a, uint32_t b, uint32_t c, uint32_t textSlot,
+                            uint32_t version) {
+    HOST_CALL("FX_AlertMessage", a, b, c, textSlot, version);
+    if (refused_) return 0;
+    const char* text = P<const char>(textSlot);
+    S().alerts.push_back(text ? text : "");
+    return 1;
+}
+
+int32_t FXCALL FontNumToName(uint32_t number, uint32_t bufferSlot, uint32_t version) {
+    HOST_CALL("FX_FontNumToName", number, bufferSlot, version);
+    auto* buffer = P<char>(bufferSlot);
+    if (buffer == nullptr || refused_) return 0;
+    for (const auto& font : S().fonts) {
+        if (font.first != S16(number)) continue;
+        CopyText(font.second, buffer, 256);  // font names travel in 256-byte arrays
+        return 1;
+    }
+    return 0;
+}
+
+// Known names answer their number; a new name joins the table (as a host adds a font to the
+// document's font list).
+int32_t FXCALL FontNameToNum(uint32_t nameSlot, uint32_t version) {
+    HOST_CALL("FX_FontNameToNum", nameSlot, version);
+    const char* name = P<const char>(nameSlot);
+    if (name == nullptr || name[0] == '\0' || refused_) return 0;
+    return R16(Host().AddFont(std::string(name, strnlen(name, 255))));
+}
+
+int32_t FXCALL GetCurrentWindowInfo(uint32_t recordSlot, uint32_t version) {
+    HOST_CALL("FX_GetCurrentWindowInfo", recordSlot, version);
+    auto* record = P<uint8_t>(recordSlot);
+    const WindowInfo& window = S().window;
+    if (record == nullptr || !window.available || refused_) return 0;
+    uint16_t pageView = window.pageView ? 1 : 0;
+    std::memcpy(record + 260, &window.handle, 4);
+    std::memcpy(record + 268, &pageView, 2);
+    std::memcpy(record + 270, &window.zoom, 2);
+    std::memcpy(record + 272, &window.page, 2);
+    return 1;
+}
+
+uint32_t FXCALL RedrawMusic(uint32_t regionSlot, uint32_t version) {
+    HOST_CALL("FX_RedrawMusic", regionSlot, version);
+    if (refused_) return 0;
+    auto* region = P<EREGION>(regionSlot);
+    S().redraws.push_back(region ? *region : Doc().WholeDocument());
+    return 1;
+}
+
+uint32_t FXCALL ScrollTo(uint32_t measure, uint32_t staff, uint32_t version) {
+    HOST_CALL("FX_ScrollTo", measure, staff, version);
+    if (refused_) return 0;
+    S().scrolls.push_back({S16(measure), S16(staff)});
+    return 1;
+}
+
+int32_t FXCALL ExecuteMenuItem(uint32_t item, uint32_t version) {
+    HOST_CALL("FX_ExecuteMenuItem", item, version);
+    if (refused_) return 0;
+    S().menuItems.push_back(static_cast<int32_t>(item));
+    return 1;
+}
+
+#undef HOST_CALL
+
+template <typename F>
+void* Address(F function) {
+    return reinterpret_cast<void*>(function);
+}
+
+// Every host function of this file, by its export name.
+const std::vector<std::pair<const char*, void*>>& OwnExports() {
+    static const std::vector<std::pair<const char*, void*>> table = {
+        {"FX_GetMaxLayers", Address(&GetMaxLayers)},
+        {"FX_GetShowLayer", Address(&GetShowLayer)},
+        {"FX_SlotToInst", Address(&SlotToInst)},
+        {"FX_InstToSlot", Address(&InstToSlot)},
+        {"FX_GetMeasureDuration", Address(&GetMeasureDuration)},
+        {"FX_LoadTGF", Address(&LoadTGF)},
+        {"FX_SaveTGF", Address(&SaveTGF)},
+        {"FX_FreeTGF", Address(&FreeTGF)},
+        {"FX_InsertEXENTRY", Address(&InsertEXENTRY)},
+        {"FX_DeleteEXENTRY", Address(&DeleteEXENTRY)},
+        {"FX_GetTGFDuration", Address(&GetTGFDuration)},
+        {"FX_ReduceEntries", Address(&ReduceEntries)},
+        {"FX_GetCurERegions", Address(&GetCurERegions)},
+        {"FX_SetCurERegion", Address(&SetCurERegion)},
+        {"FX_GetCurrentEnigmaDocument", Address(&GetCurrentEnigmaDocument)},
+        {"FX_SetCurrentEnigmaDocument", Address(&SetCurrentEnigmaDocument)},
+        {"FX_GetNextEnigmaDocument", Address(&GetNextEnigmaDocument)},
+        {"FX_GetDocumentPath", Address(&GetDocumentPath)},
+        {"FX_GetCurrentPartID", Address(&GetCurrentPartID)},
+        {"FX_SetCurrentPartID", Address(&SetCurrentPartID)},
+        {"FX_GetNextPartID", Address(&GetNextPartID)},
+        {"FX_GetPartName", Address(&GetPartName)},
+        {"FX_CountParts", Address(&CountParts)},
+        {"FX_CopyCutMusic", Address(&CopyCutMusic)},
+        {"FX_InsertMergeMusic", Address(&InsertMergeMusic)},
+        {"FX_DisposeFinClipFileToken", Address(&DisposeFinClipFileToken)},
+        {"FX_StartFinaleEdit", Address(&StartFinaleEdit)},
+        {"FX_EndFinaleEdit", Address(&EndFinaleEdit)},
+        {"FX_CancelFinaleEdit", Address(&CancelFinaleEdit)},
+        {"FX_AlertMessage", Address(&AlertMessage)},
+        {"FX_FontNumToName", Address(&FontNumToName)},
+        {"FX_FontNameToNum", Address(&FontNameToNum)},
+        {"FX_GetCurrentWindowInfo", Address(&GetCurrentWindowInfo)},
+        {"FX_RedrawMusic", Address(&RedrawMusic)},
+        {"FX_ScrollTo", Address(&ScrollTo)},
+        {"FX_ExecuteMenuItem", Address(&ExecuteMenuItem)},
+    };
+    return table;
+}
+
+}  // namespace
+
+// ---- ReferenceHost --------------------------------------------------------------------------
+
+ReferenceHost::ReferenceHost() : state_(new State()) {
+    for (const auto& item : OwnExports()) state_->exports.push_back({item.first, item.second});
+}
+
+HMODULE ReferenceHost::Install(const char* moduleName) {
+    State& state = *state_;
+    HMODULE module = platform::RegisterModule(moduleName ? moduleName : "FINALE.EXE");
+    if (std::find(state.modules.begin(), state.modules.end(), module) == state.modules.end())
+        state.modules.push_back(module);
+    else
+        std::swap(*std::find(state.modules.begin(), state.modules.end(), module),
+                  state.modules.back());
+    state.hidden.clear();
+    for (const auto& item : state.exports)
+        platform::SetExport(module, item.first.c_str(), item.second);
+    if (!state.recordFunctionsInstalled) {
+        state.recordFunctionsInstalled = true;
+        InstallRecordFunctions(*this);
+    }
+    return module;
+}
+
+bool ReferenceHost::IsInstalled() const {
+    return !state_->modules.empty();
+}
+
+HMODULE ReferenceHost::Module() const {
+    return state_->modules.empty() ? nullptr : state_->modules.back();
+}
+
+void ReferenceHost::Uninstall() {
+    for (HMODULE module : state_->modules) platform::UnregisterModule(module);
+    state_->modules.clear();
+}
+
+void ReferenceHost::AddExport(const char* name, void* address) {
+    if (name == nullptr) return;
+    State& state = *state_;
+    auto it = std::find_if(state.exports.begin(), state.exports.end(),
+                           [&](const auto& item) { return item.first == name; });
+    if (it == state.exports.end())
+        state.exports.push_back({name, address});
+    else
+        it->second = address;
+    if (state.hidden.count(name) != 0) return;
+    for (HMODULE module : state.modules) platform::SetExport(module, name, address);
+}
+
+Document& ReferenceHost::Reset() {
+    State& state = *state_;
+    for (auto it = state.frames.begin(); it != state.frames.end();) {
+        auto* frame = const_cast<EXTGF2005a*>(it->first);
+        it = state.frames.erase(it);
+        std::free(frame);
+        ++state.framesLeaked;
+    }
+    state.framesLoaded = 0;
+    state.framesSaved = 0;
+    state.badFrameCalls = 0;
+    state.frameSlack = kDefaultFrameSlack;
+    ResetCounts();
+    state.logEnabled = false;
+    state.log.clear();
+    state.failLoadCountdown = 0;
+    state.failSaveCountdown = 0;
+    for (auto& item : state.calls) item.second.refused = false;
+    for (const std::string& name : std::set<std::string>(state.hidden))
+        HideFunction(name.c_str(), false);
+    state.edits.clear();
+    state.editTexts.clear();
+    state.editsEnded = 0;
+    state.editsCancelled = 0;
+    state.alerts.clear();
+    state.fonts = kDefaultFonts;
+    state.window = WindowInfo();
+    state.redraws.clear();
+    state.scrolls.clear();
+    state.menuItems.clear();
+    state.clips.clear();
+
+    state.documents.clear();
+    state.nextNumber = 1;
+    DocumentSlot& open = state.NewDocument();
+    state.currentNumber = open.number;
+    return *open.document;
+}
+
+Document& ReferenceHost::Current() {
+    return *state_->CurrentOpen().document;
+}
+
+int ReferenceHost::CurrentDocumentNumber() const {
+    return state_->FindOpen(state_->currentNumber) ? state_->currentNumber : 0;
+}
+
+Document& ReferenceHost::OpenDocument() {
+    state_->CurrentOpen();  // there is a current document before the new one
+    return *state_->NewDocument().document;
+}
+
+Document* ReferenceHost::FindDocument(int number) {
+    DocumentSlot* open = state_->FindOpen(number);
+    return open ? open->document.get() : nullptr;
+}
+
+bool ReferenceHost::SetCurrentDocument(int number) {
+    if (state_->FindOpen(number) == nullptr) return false;
+    state_->currentNumber = number;
+    return true;
+}
+
+std::vector<int> ReferenceHost::DocumentNumbers() const {
+    std::vector<int> numbers;
+    for (const auto& open : state_->documents) numbers.push_back(open.number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+bool ReferenceHost::CloseDocument(int number) {
+    auto& documents = state_->documents;
+    if (documents.size() <= 1) return false;
+    auto it = std::find_if(documents.begin(), documents.end(),
+                           [&](const auto& open) { return open.number == number; });
+    if (it == documents.end()) return false;
+    documents.erase(it);
+    if (state_->currentNumber == number) state_->currentNumber = DocumentNumbers().front();
+    return true;
+}
+
+int ReferenceHost::FramesOutstanding() const {
+    return static_cast<int>(state_->frames.size());
+}
+long ReferenceHost::FramesLoaded() const {
+    return state_->framesLoaded;
+}
+long ReferenceHost::FramesSaved() const {
+    return state_->framesSaved;
+}
+long ReferenceHost::FramesLeakedAtReset() const {
+    return state_->framesLeaked;
+}
+long ReferenceHost::BadFrameCalls() const {
+    return state_->badFrameCalls;
+}
+
+bool ReferenceHost::IsFrameOutstanding(const EXTGF2005a* frame) const {
+    return state_->frames.count(frame) != 0;
+}
+
+void ReferenceHost::SetFrameSlack(int records) {
+    state_->frameSlack = std::max(0, std::min(records, kMaxFrameRecords));
+}
+
+long ReferenceHost::CallCount(const char* name) const {
+    if (name == nullptr) return 0;
+    auto it = state_->calls.find(name);
+    return it == state_->calls.end() ? 0 : it->second.count;
+}
+
+long ReferenceHost::TotalCalls() const {
+    return state_->totalCalls;
+}
+
+void ReferenceHost::ResetCounts() {
+    for (auto& item : state_->calls) item.second.count = 0;
+    state_->totalCalls = 0;
+}
+
+void ReferenceHost::EnableCallLog(bool enabled) {
+    state_->logEnabled = enabled;
+}
+const std::vector<CallRecord>& ReferenceHost::CallLog() const {
+    return state_->log;
+}
+void ReferenceHost::ClearCallLog() {
+    state_->log.clear();
+}
+
+bool ReferenceHost::BeginCall(const char* name, std::initializer_list<uint32_t> args) {
+    CallStats& stats = state_->Stats(name ? name : "");
+    ++stats.count;
+    ++state_->totalCalls;
+    if (state_->logEnabled) state_->log.push_back(CallRecord{name ? name : "", args});
+    return !stats.refused;
+}
+
+void ReferenceHost::FailFrameLoad(int nth) {
+    state_->failLoadCountdown = std::max(0, nth);
+}
+void ReferenceHost::FailFrameSave(int nth) {
+    state_->failSaveCountdown = std::max(0, nth);
+}
+
+void ReferenceHost::Refuse(const char* name, bool refused) {
+    if (name != nullptr) state_->Stats(name).refused = refused;
+}
+
+void ReferenceHost::HideFunction(const char* name, bool hidden) {
+    if (name == nullptr) return;
+    State& state = *state_;
+    void* address = nullptr;
+    for (const auto& item : state.exports)
+        if (item.first == name) address = item.second;
+    if (hidden)
+        state.hidden.insert(name);
+    else
+        state.hidden.erase(name);
+    for (HMODULE module : state.modules)
+        platform::SetExport(module, name, hidden ? nullptr : address);
+}
+
+int ReferenceHost::EditDepth() const {
+    return static_cast<int>(state_->edits.size());
+}
+const std::vector<std::string>& ReferenceHost::EditTexts() const {
+    return state_->editTexts;
+}
+long ReferenceHost::EditsEnded() const {
+    return state_->editsEnded;
+}
+long ReferenceHost::EditsCancelled() const {
+    return state_->editsCancelled;
+}
+const std::vector<std::string>& ReferenceHost::Alerts() const {
+    return state_->alerts;
+}
+
+int ReferenceHost::AddFont(const std::string& name) {
+    int highest = -1;
+    for (const auto& font : state_->fonts) {
+        if (font.second == name) return font.first;
+        highest = std::max(highest, font.first);
+    }
+    state_->fonts.push_back({highest + 1, name});
+    return highest + 1;
+}
+
+std::string ReferenceHost::FontName(int number) const {
+    for (const auto& font : state_->fonts)
+        if (font.first == number) return font.second;
+    return std::string();
+}
+
+WindowInfo& ReferenceHost::Window() {
+    return state_->window;
+}
+const std::vector<EREGION>& ReferenceHost::Redraws() const {
+    return state_->redraws;
+}
+const std::vector<std::pair<int, int>>& ReferenceHost::Scrolls() const {
+    return state_->scrolls;
+}
+const std::vector<int32_t>& ReferenceHost::MenuItems() const {
+    return state_->menuItems;
+}
+int ReferenceHost::MusicTokensOutstanding() const {
+    return static_cast<int>(state_->clips.size());
+}
+
+}  // namespace refhost
