@@ -1,0 +1,250 @@
+// Entry cells: which layers a load takes, failed loads, saving, links between entries, null
+// entry deletion, region items and the closest-position search, seen through the frames and
+// the reference host's document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/regions/FCMusicRegion.h"
+#include "hostapi/FXWrappers.h"
+#include "tests/entries/EntryTestSupport.h"
+
+namespace {
+
+using entrytest::EntryFixture;
+using testsupport::BuildCell;
+using testsupport::RenderCell;
+
+class FCNoteEntryCellTest : public EntryFixture {
+protected:
+    // Layer i of staff 1, measure 1 holds one note lasting (i + 1) * 256.
+    void FillLayers(int layers) {
+        for (int layer = 0; layer < layers; ++layer) {
+            BuildCell(doc(), 1, 1, layer, "N0:" + std::to_string((layer + 1) * 256));
+        }
+    }
+    std::vector<int> LoadedLayers(const FCNoteEntryCell& cell) {
+        std::vector<int> layers;
+        for (int i = 0; i < cell.GetCount(); ++i)
+            layers.push_back(cell.GetItemAt(i)->GetLayerIndex());
+        return layers;
+    }
+};
+
+TEST_F(FCNoteEntryCellTest, LayerSettingChoosesTheLayersLoaded) {
+    FillLayers(4);
+    doc().SetLayerShown(2, false);
+    struct Case {
+        int setting;
+        std::vector<int> layers;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 3}}, {-1, {0, 1, 2, 3}}, {1, {0}}, {2, {1}}, {4, {3}}, {5, {}},
+        {7, {}},        {-2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        FCNoteEntryCell cell(1, 1);
+        cell.SetLayerSetting(c.setting);
+        EXPECT_TRUE(cell.Load());
+        EXPECT_EQ(c.layers, LoadedLayers(cell));
+        EXPECT_EQ(static_cast<int>(c.layers.size()), host().FramesOutstanding());
+        for (int layer : c.layers) EXPECT_NE(nullptr, cell.GetFrame(layer));
+    }
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+TEST_F(FCNoteEntryCellTest, NewCellIsEmptyAndLoadsTheShownLayers) {
+    FCNoteEntryCell cell(1, 1);
+    EXPECT_EQ(0, cell.GetCount());
+    EXPECT_EQ(0, cell.GetLayerSetting());
+    for (int i = 0; i < kMaxLayersPerCell; ++i) EXPECT_EQ(nullptr, cell.GetFrame(i));
+    EXPECT_EQ(nullptr, cell.GetFrame(-1));
+    EXPECT_EQ(nullptr, cell.GetFrame(kMaxLayersPerCell));
+}
+
+TEST_F(FCNoteEntryCellTest, FailedLoadOfTheSecondLayerLeavesNoFramesAndNoEntries) {
+    FillLayers(4);
+    FCNoteEntryCell cell(1, 1);
+    cell.SetLayerSetting(-1);
+    ASSERT_TRUE(cell.Load());
+    host().FailFrameLoad(2);
+    EXPECT_FALSE(cell.Load());
+    EXPECT_EQ(0, cell.GetCount());
+    EXPECT_EQ(0, host().FramesOutstanding());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(nullptr, cell.GetFrame(i));
+    host().ResetCounts();
+    EXPECT_TRUE(cell.Save());  // nothing to save: no host call
+    EXPECT_EQ(0, host().CallCount("FX_SaveTGF"));
+}
+
+TEST_F(FCNoteEntryCellTest, ReloadFreesTheOldFramesFirst) {
+    FillLayers(2);
+    FCNoteEntryCell cell(1, 1);
+    ASSERT_TRUE(cell.Load());
+    ASSERT_TRUE(cell.Load());
+    EXPECT_EQ(4, host().FramesOutstanding());  // four shown layers, two of them empty
+    EXPECT_EQ(2, cell.GetCount());
+}
+
+TEST_F(FCNoteEntryCellTest, EntriesAreChainedWithinALayerOnly) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024 R1024:3072");
+    BuildCell(doc(), 1, 1, 1, "R0:2048 N2048:2048");
+    FCNoteEntryCell cell(1, 1);
+    cell.SetLayerSetting(-1);
+    ASSERT_TRUE(cell.Load());
+    ASSERT_EQ(4, cell.GetCount());
+    EXPECT_EQ(nullptr, cell.GetItemAt(0)->GetPrevious());
+    EXPECT_EQ(cell.GetItemAt(1), cell.GetItemAt(0)->GetNext());
+    EXPECT_EQ(cell.GetItemAt(0), cell.GetItemAt(1)->GetPrevious());
+    EXPECT_EQ(nullptr, cell.GetItemAt(1)->GetNext());
+    EXPECT_EQ(nullptr, cell.GetItemAt(2)->GetPrevious());
+    EXPECT_EQ(cell.GetItemAt(3), cell.GetItemAt(2)->GetNext());
+    EXPECT_EQ(1, cell.GetItemAt(2)->GetLayerIndex());
+}
+
+TEST_F(FCNoteEntryCellTest, SaveWritesEveryFrameAndReportsAFailedOne) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024 R1024:3072");
+    BuildCell(doc(), 1, 1, 1, "N0:4096");
+    FCNoteEntryCell cell(1, 1);
+    cell.SetLayerSetting(-1);
+    ASSERT_TRUE(cell.Load());
+    cell.GetItemAt(0)->SetDuration(1536);
+    cell.GetItemAt(2)->SetDuration(2048);
+    host().FailFrameSave(1);
+    EXPECT_FALSE(cell.Save());
+    EXPECT_EQ("N0:1024 R1024:3072", RenderCell(doc(), 1, 1, 0));  // the refused save
+    EXPECT_EQ("N0:2048", RenderCell(doc(), 1, 1, 1));             // still saved
+    EXPECT_EQ(3, cell.GetCount());                                // still loaded
+    EXPECT_TRUE(cell.Save());
+    EXPECT_EQ("N0:1536 R1024:3072", RenderCell(doc(), 1, 1, 0));
+}
+
+TEST_F(FCNoteEntryCellTest, DeleteAllNullEntriesRemovesRecordsFromFramesAndCell) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"R0:0 R0:0 N0:512", "N0:512"},
+        {"N0:512 R512:0 N512:512 R1024:0 R1024:0", "N0:512 N512:512"},
+        {"R0:0", ""},
+        {"N0:512 N512:512", "N0:512 N512:512"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        BuildCell(doc(), 1, 1, 0, c.before);
+        BuildCell(doc(), 1, 1, 1, "R0:0 N0:4096");
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        cell.DeleteAllNullEntries();
+        EXPECT_EQ(c.after, testsupport::RenderFrame(cell.GetFrame(0)));
+        EXPECT_EQ("N0:4096", testsupport::RenderFrame(cell.GetFrame(1)));
+        // Every remaining entry object points at its record's new place.
+        int inLayer0 = 0;
+        for (int i = 0; i < cell.GetCount(); ++i) {
+            FCNoteEntry* entry = cell.GetItemAt(i);
+            EXPECT_NE(0, entry->GetDuration());
+            EXPECT_GE(entry->_CalcTGFIndex(), 0);
+            if (entry->GetLayerIndex() == 0) ++inLayer0;
+        }
+        EXPECT_EQ(cell.GetFrame(0)->entryCount, inLayer0);
+        ASSERT_TRUE(cell.Save());
+        EXPECT_EQ(c.after, RenderCell(doc(), 1, 1, 0));
+    }
+}
+
+TEST_F(FCNoteEntryCellTest, RegionItemsAreLimitedOnlyInTheBoundaryMeasures) {
+    // Measures 1 to 3; the region starts at 1024 in measure 1 and ends at 2048 in measure 3.
+    const char* text = "N0:1024 N1024:1024 N2048:1024 N3072:1024";
+    for (int m = 1; m <= 3; ++m) BuildCell(doc(), 1, m, 0, text);
+    EREGION selection{};
+    selection.start = {0, 1, 1, 1024};
+    selection.end = {0, 1, 3, 2048};
+    FCMusicRegion region(&selection);
+    struct Case {
+        int measure;
+        std::vector<bool> inside;
+    };
+    const Case cases[] = {
+        {1, {false, true, true, true}},
+        {2, {true, true, true, true}},
+        {3, {true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measure);
+        FCNoteEntryCell cell(c.measure, 1);
+        ASSERT_TRUE(cell.Load());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(c.inside[i] ? cell.GetItemAt(i) : nullptr, cell.GetRegionItemAt(i, &region));
+        }
+        EXPECT_EQ(nullptr, cell.GetRegionItemAt(4, &region));
+        EXPECT_EQ(nullptr, cell.GetRegionItemAt(-1, &region));
+    }
+    // No staff test: a staff outside the region still answers its entries.
+    BuildCell(doc(), 2, 2, 0, text);
+    FCNoteEntryCell other(2, 2);
+    ASSERT_TRUE(other.Load());
+    EXPECT_EQ(other.GetItemAt(0), other.GetRegionItemAt(0, &region));
+}
+
+TEST_F(FCNoteEntryCellTest, ClosestPositionWithinReach) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024 N1024:1024");
+    FCNoteEntryCell cell(1, 1);
+    EXPECT_EQ(nullptr, cell.FindClosestPos(0));  // empty
+    ASSERT_TRUE(cell.Load());
+    EXPECT_EQ(cell.GetItemAt(0), cell.FindClosestPos(512));  // a tie: the first
+    EXPECT_EQ(cell.GetItemAt(1), cell.FindClosestPos(600));
+    EXPECT_EQ(cell.GetItemAt(1), cell.FindClosestPos(21023));
+    EXPECT_EQ(nullptr, cell.FindClosestPos(21024));  // 20000 away: not closer than the reach
+    EXPECT_EQ(cell.GetItemAt(0), cell.FindClosestPos(-19999));
+}
+
+TEST_F(FCNoteEntryCellTest, AHostWithMoreLayersThanTheTableServesTheFirstTwenty) {
+    doc().SetMaxLayers(25);
+    for (int layer = 0; layer < 25; ++layer) BuildCell(doc(), 1, 1, layer, "N0:4096");
+    FCNoteEntryCell cell(1, 1);
+    cell.SetLayerSetting(-1);
+    ASSERT_TRUE(cell.Load());
+    EXPECT_EQ(kMaxLayersPerCell, cell.GetCount());
+    EXPECT_EQ(kMaxLayersPerCell, host().FramesOutstanding());
+    EXPECT_EQ(kMaxLayersPerCell - 1, cell.GetItemAt(kMaxLayersPerCell - 1)->GetLayerIndex());
+    EXPECT_TRUE(cell.Save());
+}
+
+TEST_F(FCNoteEntryCellTest, DestructionFreesEveryFrame) {
+    FillLayers(4);
+    {
+        FCNoteEntryCell cell(1, 1);
+        cell.SetLayerSetting(-1);
+        ASSERT_TRUE(cell.Load());
+        EXPECT_EQ(4, host().FramesOutstanding());
+    }
+    EXPECT_EQ(0, host().FramesOutstanding());
+    EXPECT_EQ(0, host().BadFrameCalls());
+}
+
+TEST_F(FCNoteEntryCellTest, CopyEntriesGivesTheTargetCopiesWithItsOwnNumbers) {
+    std::vector<EXENTRY> source;
+    ASSERT_TRUE(testsupport::ParseCell("N0:1024x2t N1024:1024 R2048:2048", &source));
+    source[0].flags |= kEntryDetailFlagsMask | kEntryStemUpFlag;
+    source[0].flags2 = 0x0021;
+    ASSERT_TRUE(doc().SetCellEntries({1, 1, 0}, source));
+    BuildCell(doc(), 1, 1, 1, "N0:512 N512:512 N1024:512 N1536:512 R2048:2048");
+    FCNoteEntryCell cell(1, 1);
+    cell.SetLayerSetting(-1);
+    ASSERT_TRUE(cell.Load());
+    EXTGF2005a* from = cell.GetFrame(0);
+    EXTGF2005a* to = cell.GetFrame(1);
+    cell._CopyEntries(from, to);
+    ASSERT_EQ(3, to->entryCount);
+    EXPECT_EQ("N0:1024x2 N1024:1024 R2048:2048", testsupport::RenderFrame(to));
+    EXPECT_EQ(0u, to->entries[0].flags & kEntryDetailFlagsMask);
+    EXPECT_EQ(kEntryStemUpFlag, to->entries[0].flags & kEntryStemUpFlag);
+    EXPECT_EQ(0x0001, to->entries[0].flags2);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(from->entries[i].entryNumber, to->entries[i].entryNumber);
+    cell.ClearAll();  // the entry objects of the target are stale now
+}
+
+}  // namespace
