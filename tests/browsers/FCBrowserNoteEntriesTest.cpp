@@ -1,0 +1,258 @@
+// The region walk and the note-entry browser: which cells and entries a walk visits, in what
+// order, what it counts, when it packs, deletes null entries and saves, and what it frees.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "framework/collections/FCBrowserNoteEntries.h"
+#include "framework/collections/FCIteratorHandler.h"
+#include "framework/entries/FCNoteEntry.h"
+#include "framework/regions/FCCell.h"
+#include "framework/regions/FCMusicRegion.h"
+#include "tests/support/CellBuilder.h"
+#include "tests/support/HostFixture.h"
+
+namespace {
+
+using testsupport::BuildCell;
+using testsupport::RenderCell;
+
+// (measure, staff, layer, position) of every entry handed to Iterate.
+using Visit = std::tuple<int, int, int, int>;
+
+class EntryRecorder : public FCIteratorHandler {
+public:
+    bool Iterate(__FCBase* object) override {
+        FCNoteEntry* entry = static_cast<FCNoteEntry*>(object);
+        visits.emplace_back(entry->GetMeasure(), entry->GetStaff(), entry->GetLayerIndex(),
+                            entry->GetMeasurePos());
+        return act ? act(entry, static_cast<int>(visits.size())) : true;
+    }
+    std::vector<Visit> visits;
+    std::function<bool(FCNoteEntry*, int)> act;
+};
+
+// Records the cells a region walk hands to the cell handler.
+class CellWalker : public __FCBrowserRegionBase {
+public:
+    __FCBase* FindFirst(FCIteratorHandler*) override { return nullptr; }
+    bool RegionIterateCellHandler(FCCell* cell, FCIteratorHandler*, FCMusicRegion*) override {
+        cells.emplace_back(cell->GetMeasure(), cell->GetStaff());
+        return static_cast<int>(cells.size()) != stopAt;
+    }
+    std::vector<std::pair<int, int>> cells;
+    int stopAt = 0;
+};
+
+EREGION Region(int startSlot, int startMeasure, int32_t startPos, int endSlot, int endMeasure,
+               int32_t endPos) {
+    EREGION region{};
+    region.start = {0, static_cast<int16_t>(startSlot), static_cast<int16_t>(startMeasure),
+                    startPos};
+    region.end = {0, static_cast<int16_t>(endSlot), static_cast<int16_t>(endMeasure), endPos};
+    return region;
+}
+
+class FCBrowserNoteEntriesTest : public testsupport::HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        MakeScore(3, 3);
+    }
+};
+
+TEST_F(FCBrowserNoteEntriesTest, BrowsersAnswerTheBaseNameAndFindNothing) {
+    FCBrowserNoteEntries browser;
+    EXPECT_STREQ("__FCBrowserBase", browser.ClassName());
+    CellWalker walker;
+    EXPECT_STREQ("__FCBrowserBase", walker.ClassName());
+    EntryRecorder handler;
+    BuildCell(doc(), 1, 1, 0, "N0:4096");
+    EXPECT_EQ(nullptr, browser.FindFirst(&handler));
+    EXPECT_TRUE(handler.visits.empty());
+    EXPECT_FALSE(browser.GetDeleteNullEntries());
+    EXPECT_EQ(0, browser.GetLayerSetting());
+}
+
+TEST_F(FCBrowserNoteEntriesTest, RegionWalkGoesMeasureByMeasureThroughTheSlots) {
+    const EREGION selection = Region(1, 2, 0, 3, 3, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    CellWalker walker;
+    EntryRecorder handler;
+    EXPECT_EQ(6, walker.ForEachInRegion(&handler, &region));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}, {3, 3}}),
+              walker.cells);
+}
+
+TEST_F(FCBrowserNoteEntriesTest, RegionWalkVisitsTheSelectedStavesInScoreOrder) {
+    // Staff numbers out of score order: the walk follows the slots, so it reaches exactly the
+    // selected staves (5 included) and never a staff outside the selection (2, 4).
+    doc().AddStaff(4);
+    doc().AddStaff(5);
+    ASSERT_TRUE(doc().SetStaffOrder(0, {1, 5, 3, 2, 4}));
+    const EREGION selection = Region(1, 1, 0, 3, 2, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    CellWalker walker;
+    EntryRecorder handler;
+    EXPECT_EQ(6, walker.ForEachInRegion(&handler, &region));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 1}, {1, 5}, {1, 3}, {2, 1}, {2, 5}, {2, 3}}),
+              walker.cells);
+}
+
+TEST_F(FCBrowserNoteEntriesTest, RegionWalkCounting) {
+    struct Case {
+        const char* name;
+        EREGION selection;
+        int stopAt;
+        int count;
+        size_t cells;
+    };
+    const Case cases[] = {
+        {"end slot before start slot", Region(3, 1, 0, 2, 3, kRegionToMeasureEnd), 0, 0, 0},
+        {"end measure before start", Region(1, 3, 0, 3, 2, kRegionToMeasureEnd), 0, 0, 0},
+        {"stop at the third cell", Region(1, 1, 0, 3, 3, kRegionToMeasureEnd), 3, 2, 3},
+        {"slots without staves are skipped", Region(2, 1, 0, 6, 1, kRegionToMeasureEnd), 0, 2, 2},
+        {"an empty region walks measure 0", Region(1, 0, 0, 1, 0, 0), 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FCMusicRegion region(&c.selection);
+        CellWalker walker;
+        walker.stopAt = c.stopAt;
+        EntryRecorder handler;
+        EXPECT_EQ(c.count, walker.ForEachInRegion(&handler, &region));
+        EXPECT_EQ(c.cells, walker.cells.size());
+    }
+}
+
+TEST_F(FCBrowserNoteEntriesTest, ForEachWalksTheWholeDocument) {
+    CellWalker walker;
+    EntryRecorder handler;
+    EXPECT_EQ(9, walker.ForEach(&handler));
+    EXPECT_EQ(std::make_pair(3, 3), walker.cells.back());
+}
+
+TEST_F(FCBrowserNoteEntriesTest, EntriesOutsideThePositionBoundsAreNeitherVisitedNorPacked) {
+    const char* text = "N0:1024x2 N1024:1024x2 N2048:1024x2 N3072:1024x2";
+    for (int m = 1; m <= 3; ++m) BuildCell(doc(), 1, m, 0, text);
+    const EREGION selection = Region(1, 1, 1024, 1, 3, 2048);
+    FCMusicRegion region(&selection);
+    FCBrowserNoteEntries browser;
+    EntryRecorder handler;
+    // Mark the second note of every visited entry: the walk packs it away.
+    handler.act = [](FCNoteEntry* entry, int) {
+        entry->GetItemAt(1)->_MarkForDeletion();
+        return true;
+    };
+    handler.SetSaveAfterIterate(true);
+    EXPECT_EQ(3, browser.ForEachInRegion(&handler, &region));
+    const std::vector<Visit> expected = {
+        {1, 1, 0, 1024}, {1, 1, 0, 2048}, {1, 1, 0, 3072}, {2, 1, 0, 0},    {2, 1, 0, 1024},
+        {2, 1, 0, 2048}, {2, 1, 0, 3072}, {3, 1, 0, 0},    {3, 1, 0, 1024}, {3, 1, 0, 2048},
+    };
+    EXPECT_EQ(expected, handler.visits);
+    EXPECT_EQ("N0:1024x2 N1024:1024 N2048:1024 N3072:1024", RenderCell(doc(), 1, 1, 0));
+    EXPECT_EQ("N0:1024 N1024:1024 N2048:1024 N3072:1024", RenderCell(doc(), 1, 2, 0));
+    EXPECT_EQ("N0:1024 N1024:1024 N2048:1024 N3072:1024x2", RenderCell(doc(), 1, 3, 0));
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+TEST_F(FCBrowserNoteEntriesTest, AHandlerThatStopsEndsTheWalkButTheCellIsStillSaved) {
+    for (int m = 1; m <= 3; ++m) BuildCell(doc(), 1, m, 0, "N0:1024 N1024:3072");
+    const EREGION selection = Region(1, 1, 0, 1, 3, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    FCBrowserNoteEntries browser;
+    EntryRecorder handler;
+    handler.SetSaveAfterIterate(true);
+    handler.act = [](FCNoteEntry* entry, int visit) {
+        entry->SetDuration(512);
+        return visit != 5;  // the first entry of the third cell
+    };
+    EXPECT_EQ(2, browser.ForEachInRegion(&handler, &region));
+    EXPECT_EQ(5u, handler.visits.size());
+    EXPECT_EQ("N0:512 N1024:512", RenderCell(doc(), 1, 2, 0));
+    EXPECT_EQ("N0:512 N1024:3072", RenderCell(doc(), 1, 3, 0));
+    EXPECT_EQ(3 * 4, host().CallCount("FX_SaveTGF"));  // three cells of four shown layers
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+TEST_F(FCBrowserNoteEntriesTest, WithoutSaveAfterIterateTheDocumentIsNotWritten) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024 R1024:0 N1024:3072");
+    const EREGION selection = Region(1, 1, 0, 1, 1, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    FCBrowserNoteEntries browser;
+    browser.SetDeleteNullEntries(true);
+    EntryRecorder handler;
+    handler.act = [](FCNoteEntry* entry, int) {
+        entry->SetDuration(256);
+        return true;
+    };
+    EXPECT_EQ(1, browser.ForEachInRegion(&handler, &region));
+    EXPECT_EQ(3u, handler.visits.size());
+    EXPECT_EQ(0, host().CallCount("FX_SaveTGF"));
+    EXPECT_EQ(0, host().CallCount("FX_DeleteEXENTRY"));
+    EXPECT_EQ("N0:1024 R1024:0 N1024:3072", RenderCell(doc(), 1, 1, 0));
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+TEST_F(FCBrowserNoteEntriesTest, NullEntriesAreDeletedOnlyWhenTheBrowserSaysSo) {
+    struct Case {
+        bool deleteNull;
+        const char* after;
+    };
+    const Case cases[] = {{true, "N0:1024 N1024:3072"}, {false, "N0:1024 R1024:0 N1024:3072"}};
+    for (const Case& c : cases) {
+        BuildCell(doc(), 1, 1, 0, "N0:1024 R1024:0 N1024:3072");
+        const EREGION selection = Region(1, 1, 0, 1, 1, kRegionToMeasureEnd);
+        FCMusicRegion region(&selection);
+        FCBrowserNoteEntries browser;
+        browser.SetDeleteNullEntries(c.deleteNull);
+        EntryRecorder handler;
+        handler.SetSaveAfterIterate(true);
+        browser.ForEachInRegion(&handler, &region);
+        EXPECT_EQ(c.after, RenderCell(doc(), 1, 1, 0));
+    }
+}
+
+TEST_F(FCBrowserNoteEntriesTest, LayerSettingChoosesTheLayersVisited) {
+    for (int layer = 0; layer < 4; ++layer) BuildCell(doc(), 2, 2, layer, "N0:4096");
+    doc().SetLayerShown(1, false);
+    struct Case {
+        int setting;
+        std::vector<int> layers;
+    };
+    const Case cases[] = {{0, {0, 2, 3}}, {-1, {0, 1, 2, 3}}, {2, {1}}, {9, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const EREGION selection = Region(2, 2, 0, 2, 2, kRegionToMeasureEnd);
+        FCMusicRegion region(&selection);
+        FCBrowserNoteEntries browser;
+        browser.SetLayerSetting(c.setting);
+        EntryRecorder handler;
+        EXPECT_EQ(1, browser.ForEachInRegion(&handler, &region));
+        std::vector<int> layers;
+        for (const Visit& v : handler.visits) layers.push_back(std::get<2>(v));
+        EXPECT_EQ(c.layers, layers);
+    }
+}
+
+TEST_F(FCBrowserNoteEntriesTest, ACellThatDoesNotLoadIsWalkedAsEmpty) {
+    BuildCell(doc(), 1, 1, 0, "N0:4096");
+    BuildCell(doc(), 2, 1, 0, "N0:4096");
+    const EREGION selection = Region(1, 1, 0, 2, 1, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    FCBrowserNoteEntries browser;
+    EntryRecorder handler;
+    handler.SetSaveAfterIterate(true);
+    host().FailFrameLoad(2);  // layer 1 of the first cell
+    EXPECT_EQ(2, browser.ForEachInRegion(&handler, &region));
+    ASSERT_EQ(1u, handler.visits.size());
+    EXPECT_EQ(2, std::get<1>(handler.visits[0]));
+    EXPECT_EQ(4, host().CallCount("FX_SaveTGF"));  // the second cell's four layers only
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+}  // namespace
