@@ -1,0 +1,70 @@
+// A MusicXML score as the tool reads it: the parsed document, the byte spans of its elements
+// (for in-place export), the entries made from its notes (grouped by staff, measure and layer,
+// each keeping its XML elements), and what could not be imported, with the reason. The
+// document and the spans belong to this object; xml_node handles point into `xml` and stay
+// valid while the object lives and the text is not changed.
+#pragma once
+
+#include <cstdint>
+#include <pugixml.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "hostapi/EnigmaLayouts.h"
+#include "tools/noteends/XmlSpans.h"
+
+namespace noteends {
+
+// One entry of a layer: a note, a chord, a rest, or a hidden rest made from a <forward>.
+struct ImportedEntry {
+    uint32_t entryNumber = 0;  // the document's number, known once the document is built
+    bool rest = false;
+    bool hidden = false;                   // a <forward>: a rest nobody sees
+    int32_t position = 0;                  // duration units from the start of the measure
+    int32_t duration = 0;                  // duration units
+    int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
+    std::vector<EXNOTE> notes;             // the note records (none for a rest)
+    std::vector<pugi::xml_node> elements;  // <note> elements (all notes of a chord) or <forward>
+};
+
+// The entries of one voice in one measure: one layer of one cell of the document.
+struct ImportedLayer {
+    int staff = 0;    // 1-based, in score order over all parts
+    int measure = 0;  // 1-based ordinal of the measure in its part
+    int layer = 0;    // 0-based
+    std::string partId;
+    std::string voice;
+    std::vector<ImportedEntry> entries;
+};
+
+// Something of the score that was not imported and so stays untouched.
+struct SkippedMusic {
+    std::string partId;
+    int measure = 0;  // 0: the whole part
+    int staff = 0;    // 0: not tied to one staff
+    std::string voice;
+    std::string measureNumber;  // the measure's own number attribute, for messages
+    std::string reason;
+};
+
+struct ImportedScore {
+    pugi::xml_document xml;
+    std::vector<ElementSpan> spans;
+    std::unordered_map<const void*, size_t> spanOf;  // element (internal object) -> span index
+
+    int staffCount = 0;
+    int measureCount = 0;
+    // Duration of each measure per staff: durations[staff-1][measure-1], duration units.
+    std::vector<std::vector<int32_t>> durations;
+    std::vector<std::string> staffParts;  // part id of each staff
+    std::vector<ImportedLayer> layers;
+    std::vector<SkippedMusic> skipped;
+
+    const ElementSpan* Span(pugi::xml_node node) const {
+        auto it = spanOf.find(node.internal_object());
+        return it == spanOf.end() ? nullptr : &spans[it->second];
+    }
+};
+
+}  // namespace noteends

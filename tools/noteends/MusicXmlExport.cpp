@@ -1,0 +1,417 @@
+#include "tools/noteends/MusicXmlExport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace noteends {
+
+namespace {
+
+struct ValueName {
+    int32_t units;
+    const char* type;
+    int beams;
+};
+
+// Plain values from the longest a 16-bit duration can hold down to the shortest MusicXML names.
+const ValueName kValues[] = {
+    {16384, "long", 0},   {8192, "breve", 0}, {4096, "whole", 0}, {2048, "half", 0},
+    {1024, "quarter", 0}, {512, "eighth", 1}, {256, "16th", 2},   {128, "32nd", 3},
+    {64, "64th", 4},      {32, "128th", 5},   {16, "256th", 6},   {8, "512th", 7},
+    {4, "1024th", 8},
+};
+
+constexpr int kMaxDots = 2;
+
+int BeamsOf(const std::string& type) {
+    for (const ValueName& value : kValues)
+        if (type == value.type) return value.beams;
+    return 0;
+}
+
+struct Edit {
+    size_t begin;
+    size_t end;
+    std::string text;
+};
+
+std::string Apply(const std::string& text, size_t from, size_t to, std::vector<Edit> edits) {
+    // Insertions at a point go before a removal that starts there.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    std::string out;
+    out.reserve(to - from + 256);
+    size_t at = from;
+    for (const Edit& edit : edits) {
+        if (edit.begin < at) continue;  // overlapping edits are never made; be safe
+        out.append(text, at, edit.begin - at);
+        out += edit.text;
+        at = edit.end;
+    }
+    out.append(text, at, to - at);
+    return out;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Start of the whitespace run before `at`, when only whitespace separates it from a tag.
+size_t WhitespaceBefore(const std::string& text, size_t at) {
+    size_t begin = at;
+    while (begin > 0 && IsSpace(text[begin - 1])) --begin;
+    if (begin > 0 && text[begin - 1] == '>') return begin;
+    return at;
+}
+
+// End of an element's start tag (just past '>'), honouring quoted attribute values.
+size_t StartTagEnd(const std::string& text, const ElementSpan& span) {
+    char quote = 0;
+    for (size_t i = span.begin + 1; i < span.end; ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return span.end;
+}
+
+// The edit that replaces the content of an element with `content`, keeping its start tag.
+Edit ReplaceContent(const std::string& text, const ElementSpan& span, const std::string& content) {
+    size_t open = StartTagEnd(text, span);
+    if (text[open - 2] == '/') {  // an empty-element tag: write it out whole
+        std::string start = text.substr(span.begin, open - 2 - span.begin);
+        while (!start.empty() && IsSpace(start.back())) start.pop_back();
+        return Edit{span.begin, span.end, start + ">" + content + "</" + span.name + ">"};
+    }
+    size_t close = text.rfind('<', span.end - 1);
+    return Edit{open, close, content};
+}
+
+// What one written element (a note of an entry, or a piece of it) must say.
+struct Piece {
+    int32_t units = 0;
+    long divisions = 0;  // the <duration> value
+    std::string type;
+    int dots = 0;
+    bool tieStop = false;   // pieces after the first: tied from the one before
+    bool tieStart = false;  // pieces before the last: tied to the one after
+};
+
+const char* const kNoteChildOrder[] = {
+    "grace",         "chord", "pitch",      "unpitched",         "rest",  "cue",
+    "duration",      "tie",   "instrument", "footnote",          "level", "voice",
+    "type",          "dot",   "accidental", "time-modification", "stem",  "notehead",
+    "notehead-text", "staff", "beam",       "notations",         "lyric", "play",
+    "listen"};
+
+int ChildRank(const char* name) {
+    for (size_t i = 0; i < sizeof kNoteChildOrder / sizeof kNoteChildOrder[0]; ++i)
+        if (std::strcmp(kNoteChildOrder[i], name) == 0) return static_cast<int>(i);
+    return 100;
+}
+
+class NoteWriter {
+public:
+    NoteWriter(const ImportedScore& score, const std::string& text) : score_(score), text_(text) {}
+
+    // The element rewritten for a piece. `first`: the original note (keeps everything it
+    // has); otherwise a continuation copy (lyrics, notations, beams, accidentals dropped).
+    std::string Write(pugi::xml_node element, const Piece& piece, bool first, bool isNote) const {
+        const ElementSpan& span = *score_.Span(element);
+        std::vector<Edit> edits;
+        std::string indent = ChildIndent(element);
+        // Where new children go: after the last existing child that precedes them in order.
+        auto insertAfter = [&](int rank) -> size_t {
+            size_t at = StartTagEnd(text_, span);
+            for (pugi::xml_node child : element.children()) {
+                if (child.type() != pugi::node_element) continue;
+                if (ChildRank(child.name()) > rank) break;
+                if (Dropped(child, first, piece)) continue;
+                at = score_.Span(child)->end;
+            }
+            return at;
+        };
+        std::string typeAndDots;
+        bool typeWritten = false;
+        for (pugi::xml_node child : element.children()) {
+            if (child.type() != pugi::node_element) continue;
+            const ElementSpan& childSpan = *score_.Span(child);
+            std::string name = child.name();
+            if (Dropped(child, first, piece) || name == "dot" ||
+                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type))) {
+                edits.push_back(Edit{WhitespaceBefore(text_, childSpan.begin), childSpan.end, ""});
+            } else if (name == "duration") {
+                edits.push_back(ReplaceContent(text_, childSpan, std::to_string(piece.divisions)));
+            } else if (name == "type" && !typeWritten) {
+                edits.push_back(ReplaceContent(text_, childSpan, piece.type));
+                typeWritten = true;
+                std::string dots;
+                for (int d = 0; d < piece.dots; ++d) dots += indent + "<dot/>";
+                if (!dots.empty()) edits.push_back(Edit{childSpan.end, childSpan.end, dots});
+            }
+        }
+        if (!typeWritten) {
+            size_t at = insertAfter(ChildRank("voice"));
+            std::string added = indent + "<type>" + piece.type + "</type>";
+            for (int d = 0; d < piece.dots; ++d) added += indent + "<dot/>";
+            edits.push_back(Edit{at, at, added});
+        }
+        if (isNote) AddTies(element, piece, first, indent, insertAfter, edits);
+        return Apply(text_, span.begin, span.end, edits);
+    }
+
+    // The whitespace that stands before the element's first child (its children's indent).
+    std::string ChildIndent(pugi::xml_node element) const {
+        for (pugi::xml_node child : element.children()) {
+            if (child.type() != pugi::node_element) continue;
+            size_t begin = score_.Span(child)->begin;
+            return text_.substr(WhitespaceBefore(text_, begin),
+                                begin - WhitespaceBefore(text_, begin));
+        }
+        return "";
+    }
+
+private:
+    static int BeamNumber(pugi::xml_node beam) {
+        int number = atoi(beam.attribute("number").value());
+        return number > 0 ? number : 1;
+    }
+
+    // Children a continuation copy leaves out, and ties it regenerates.
+    static bool Dropped(pugi::xml_node child, bool first, const Piece&) {
+        if (first) return false;
+        static const char* const kDropped[] = {"tie",        "notations", "lyric",  "beam",
+                                               "accidental", "play",      "listen", "footnote"};
+        for (const char* name : kDropped)
+            if (std::strcmp(child.name(), name) == 0) return true;
+        return false;
+    }
+
+    template <typename InsertAfter>
+    void AddTies(pugi::xml_node element, const Piece& piece, bool first, const std::string& indent,
+                 InsertAfter insertAfter, std::vector<Edit>& edits) const {
+        bool hasStart = false, hasStop = false, tiedStart = false, tiedStop = false;
+        if (first) {
+            for (pugi::xml_node tie : element.children("tie")) {
+                hasStart |= std::strcmp(tie.attribute("type").value(), "start") == 0;
+                hasStop |= std::strcmp(tie.attribute("type").value(), "stop") == 0;
+            }
+            for (pugi::xml_node notations : element.children("notations"))
+                for (pugi::xml_node tied : notations.children("tied")) {
+                    tiedStart |= std::strcmp(tied.attribute("type").value(), "start") == 0;
+                    tiedStop |= std::strcmp(tied.attribute("type").value(), "stop") == 0;
+                }
+        }
+        std::string ties, tieds;
+        if (piece.tieStop && !hasStop) {
+            ties += indent + "<tie type=\"stop\"/>";
+        }
+        if (piece.tieStart && !hasStart) ties += indent + "<tie type=\"start\"/>";
+        if (piece.tieStop && !tiedStop) tieds += "<tied type=\"stop\"/>";
+        if (piece.tieStart && !tiedStart) tieds += "<tied type=\"start\"/>";
+        if (!ties.empty()) {
+            size_t at = insertAfter(ChildRank("tie"));
+            edits.push_back(Edit{at, at, ties});
+        }
+        if (tieds.empty()) return;
+        pugi::xml_node notations = first ? element.child("notations") : pugi::xml_node();
+        if (notations) {
+            size_t at = StartTagEnd(text_, *score_.Span(notations));
+            if (text_[at - 2] == '/') {  // <notations/>: write it out with the ties in it
+                const ElementSpan& span = *score_.Span(notations);
+                edits.push_back(Edit{span.begin, span.end, "<notations>" + tieds + "</notations>"});
+            } else {
+                edits.push_back(Edit{at, at, tieds});
+            }
+        } else {
+            size_t at = insertAfter(ChildRank("notations"));
+            edits.push_back(Edit{at, at, indent + "<notations>" + tieds + "</notations>"});
+        }
+    }
+
+    const ImportedScore& score_;
+    const std::string& text_;
+};
+
+struct LayerOutcome {
+    bool ok = true;
+    std::string reason;
+};
+
+}  // namespace
+
+bool NoteValueName(int32_t units, std::string& type, int& dots) {
+    for (const ValueName& value : kValues) {
+        int32_t total = 0;
+        for (int d = 0; d <= kMaxDots; ++d) {
+            int32_t part = value.units >> d;
+            if (part < 4 || (value.units % (1 << d)) != 0) break;
+            total += part;
+            if (total == units) {
+                type = value.type;
+                dots = d;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<int32_t> SplitIntoNoteValues(int32_t units) {
+    std::vector<int32_t> pieces;
+    if (units <= 0 || units % 4 != 0) return pieces;
+    int32_t remaining = units;
+    while (remaining > 0) {
+        int32_t best = 0;
+        for (const ValueName& value : kValues) {
+            int32_t total = 0;
+            for (int d = 0; d <= kMaxDots; ++d) {
+                int32_t part = value.units >> d;
+                if (part < 4) break;
+                total += part;
+                if (total <= remaining && total > best) best = total;
+            }
+        }
+        if (best == 0) return {};
+        pieces.push_back(best);
+        remaining -= best;
+    }
+    return pieces;
+}
+
+void ExportChanges(const ImportedScore& score, const refhost::Document& document,
+                   const std::string& text, std::string& result, ChangeSummary& summary) {
+    std::vector<Edit> edits;
+    NoteWriter writer(score, text);
+    for (const ImportedLayer& layer : score.layers) {
+        refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
+        std::vector<EXENTRY> now = document.CellEntries(cell);
+        std::map<uint32_t, const EXENTRY*> byNumber;
+        for (const EXENTRY& record : now) byNumber[record.entryNumber] = &record;
+
+        // Check that the change is one the text can hold: the same entries in the same
+        // order, less some rests; notes only longer, rests only shorter; no time moved.
+        std::string problem;
+        size_t matched = 0;
+        int32_t expectedPos = layer.entries.empty() ? 0 : layer.entries.front().position;
+        std::vector<const EXENTRY*> after(layer.entries.size(), nullptr);
+        for (size_t i = 0; i < layer.entries.size() && problem.empty(); ++i) {
+            const ImportedEntry& entry = layer.entries[i];
+            auto it = byNumber.find(entry.entryNumber);
+            if (it == byNumber.end()) {
+                if (!entry.rest) problem = "a note was removed";
+                continue;
+            }
+            const EXENTRY& record = *it->second;
+            if (matched >= now.size() || now[matched].entryNumber != entry.entryNumber)
+                problem = "entries were reordered or added";
+            ++matched;
+            after[i] = &record;
+            if (record.measurePos != expectedPos) problem = "an entry moved in time";
+            if (!entry.rest && record.duration < entry.duration) problem = "a note was shortened";
+            if (entry.rest && record.duration > entry.duration) problem = "a rest was lengthened";
+            if (record.duration <= 0) problem = "an entry of no duration was kept";
+            if (record.duration != entry.duration &&
+                (static_cast<int64_t>(record.duration) * entry.divisions) % 1024 != 0)
+                problem = "a new length that the measure's divisions cannot express";
+            if (record.duration != entry.duration && SplitIntoNoteValues(record.duration).empty())
+                problem = "a new length that no note values can express";
+            expectedPos = record.measurePos + record.duration;
+        }
+        if (problem.empty() && matched != now.size()) problem = "entries were added";
+        if (problem.empty() && !layer.entries.empty()) {
+            const ImportedEntry& last = layer.entries.back();
+            if (expectedPos != last.position + last.duration)
+                problem = "the voice's length changed";
+        }
+        if (!problem.empty()) {
+            SkippedMusic skipped;
+            skipped.partId = layer.partId;
+            skipped.measure = layer.measure;
+            skipped.staff = layer.staff;
+            skipped.voice = layer.voice;
+            skipped.reason = "the module's change could not be written (" + problem + ")";
+            summary.unwritten.push_back(skipped);
+            continue;
+        }
+
+        for (size_t i = 0; i < layer.entries.size(); ++i) {
+            const ImportedEntry& entry = layer.entries[i];
+            const EXENTRY* record = after[i];
+            if (record && record->duration == entry.duration) continue;
+            if (!record) {
+                ++summary.removed;
+                for (pugi::xml_node element : entry.elements) {
+                    const ElementSpan& span = *score.Span(element);
+                    edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
+                }
+                continue;
+            }
+            if (entry.rest)
+                ++summary.shortened;
+            else
+                ++summary.lengthened;
+            if (entry.hidden) {
+                pugi::xml_node duration = entry.elements.front().child("duration");
+                long divisions = static_cast<long>(static_cast<int64_t>(record->duration) *
+                                                   entry.divisions / 1024);
+                edits.push_back(
+                    ReplaceContent(text, *score.Span(duration), std::to_string(divisions)));
+                continue;
+            }
+            std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
+            std::vector<Piece> pieces;
+            for (size_t p = 0; p < lengths.size(); ++p) {
+                Piece piece;
+                piece.units = lengths[p];
+                piece.divisions =
+                    static_cast<long>(static_cast<int64_t>(lengths[p]) * entry.divisions / 1024);
+                NoteValueName(lengths[p], piece.type, piece.dots);
+                piece.tieStop = p > 0;
+                piece.tieStart = p + 1 < lengths.size();
+                pieces.push_back(piece);
+            }
+            bool isNote = !entry.rest;
+            for (pugi::xml_node element : entry.elements) {
+                const ElementSpan& span = *score.Span(element);
+                edits.push_back(
+                    Edit{span.begin, span.end, writer.Write(element, pieces[0], true, isNote)});
+            }
+            if (pieces.size() > 1) {
+                const ElementSpan& firstSpan = *score.Span(entry.elements.front());
+                std::string separator =
+                    text.substr(WhitespaceBefore(text, firstSpan.begin),
+                                firstSpan.begin - WhitespaceBefore(text, firstSpan.begin));
+                std::string copies;
+                for (size_t p = 1; p < pieces.size(); ++p) {
+                    for (pugi::xml_node element : entry.elements) {
+                        Piece piece = pieces[p];
+                        // A note tied onward in the input is tied onward from its last piece.
+                        if (p + 1 == pieces.size() && isNote) {
+                            for (pugi::xml_node tie : element.children("tie"))
+                                if (std::strcmp(tie.attribute("type").value(), "start") == 0)
+                                    piece.tieStart = true;
+                        }
+                        copies += separator + writer.Write(element, piece, false, isNote);
+                    }
+                }
+                size_t at = score.Span(entry.elements.back())->end;
+                edits.push_back(Edit{at, at, copies});
+            }
+        }
+    }
+    if (edits.empty()) {
+        result = text;
+        return;
+    }
+    result = Apply(text, 0, text.size(), edits);
+}
+
+}  // namespace noteends

@@ -1,0 +1,37 @@
+// Writes what the module changed back into the original MusicXML text, in place: the notes
+// of every lengthened note or chord and every shortened rest get new <duration>, <type> and
+// <dot> elements (split into tied notes, or consecutive rests, where one plain or dotted value
+// cannot hold the length), removed rests disappear, and every other byte stays as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "refhost/Document.h"
+#include "tools/noteends/ImportedScore.h"
+
+namespace noteends {
+
+struct ChangeSummary {
+    long lengthened = 0;  // notes and chords
+    long shortened = 0;   // rests that remain, shorter
+    long removed = 0;     // rests used up
+    // Layers whose changes could not be written faithfully (left as they were), with why.
+    std::vector<SkippedMusic> unwritten;
+    bool Changed() const { return lengthened + shortened + removed > 0; }
+};
+
+// Compares the document with the imported entries and splices the changes into `text`
+// (the text the score was imported from), giving `result`. Layers are matched by staff,
+// measure and layer; entries by entry number.
+void ExportChanges(const ImportedScore& score, const refhost::Document& document,
+                   const std::string& text, std::string& result, ChangeSummary& summary);
+
+// One plain or dotted note value per element: the lengths, longest first, whose sum is
+// `units` (duration units). Empty when units cannot be written (not a multiple of 4).
+std::vector<int32_t> SplitIntoNoteValues(int32_t units);
+
+// The <type> name and number of dots of a plain or dotted value; false for another length.
+bool NoteValueName(int32_t units, std::string& type, int& dots);
+
+}  // namespace noteends

@@ -1,0 +1,620 @@
+#include "tools/noteends/MusicXmlImport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace noteends {
+
+namespace {
+
+// Exact time arithmetic: MusicXML durations are divisions (decimal numbers) per quarter, and
+// the divisions may change within a measure; the tool keeps positions as fractions of a
+// duration unit until it knows they are whole.
+struct Rational {
+    int64_t n = 0;
+    int64_t d = 1;
+};
+
+int64_t Gcd(int64_t a, int64_t b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b) {
+        int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a ? a : 1;
+}
+
+Rational Make(int64_t n, int64_t d) {
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    int64_t g = Gcd(n, d);
+    return Rational{n / g, d / g};
+}
+Rational Add(Rational a, Rational b) {
+    return Make(a.n * b.d + b.n * a.d, a.d * b.d);
+}
+Rational Sub(Rational a, Rational b) {
+    return Make(a.n * b.d - b.n * a.d, a.d * b.d);
+}
+bool Equal(Rational a, Rational b) {
+    return a.n == b.n && a.d == b.d;
+}
+bool Whole(Rational a) {
+    return a.d == 1;
+}
+// A length in divisions as duration units (1024 to a quarter).
+Rational ToUnits(Rational length, Rational divisions) {
+    return Make(length.n * 1024 * divisions.d, length.d * divisions.n);
+}
+
+// A decimal number as MusicXML writes it ("2", "0.5", " 3 "); false when it is none.
+bool ParseDecimal(const char* text, Rational& value) {
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+') negative = *text++ == '-';
+    int64_t n = 0, d = 1;
+    bool digits = false, point = false;
+    for (; *text; ++text) {
+        char c = *text;
+        if (c >= '0' && c <= '9') {
+            if (n > 1000000000LL || d > 1000000LL) return false;
+            n = n * 10 + (c - '0');
+            if (point) d *= 10;
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+    if (!digits || *text) return false;
+    value = Make(negative ? -n : n, d);
+    return true;
+}
+
+std::string Trimmed(const char* text) {
+    std::string s(text);
+    size_t first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    size_t last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+bool ParseInt(const char* text, int& value) {
+    Rational r;
+    if (!ParseDecimal(text, r) || !Whole(r) || r.n > 100000 || r.n < -100000) return false;
+    value = static_cast<int>(r.n);
+    return true;
+}
+
+struct KeyState {
+    int fifths = 0;
+    bool minor = false;
+};
+
+// The nominal duration of a time signature in duration units; 0 when it has none (senza
+// misura, or numbers that do not make whole units).
+int32_t TimeDuration(pugi::xml_node time) {
+    if (time.child("senza-misura")) return 0;
+    int64_t total = 0;
+    pugi::xml_node beats = time.child("beats");
+    for (; beats; beats = beats.next_sibling("beats")) {
+        pugi::xml_node beatType = beats.next_sibling("beat-type");
+        int type = 0;
+        if (!beatType || !ParseInt(beatType.child_value(), type) || type <= 0) return 0;
+        int64_t count = 0;
+        std::string text = beats.child_value();
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t plus = text.find('+', at);
+            std::string part =
+                text.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
+            int value = 0;
+            if (!ParseInt(part.c_str(), value) || value < 0) return 0;
+            count += value;
+            if (plus == std::string::npos) break;
+            at = plus + 1;
+        }
+        if ((count * 4096) % type != 0) return 0;
+        total += count * 4096 / type;
+    }
+    return total > 0 && total < 0x40000000 ? static_cast<int32_t>(total) : 0;
+}
+
+// One voice of one measure while it is read.
+struct VoiceState {
+    std::string label;
+    int staff = 1;         // staff within the part, 1-based
+    int order = 0;         // order of appearance among the voices of its staff
+    long lastStream = -2;  // stream index of its last time-carrying element
+    Rational end;          // where its last entry ends
+    int divisions = 0;     // the divisions of its entries (0 before the first)
+    std::string problem;   // why it cannot be imported; empty while it can
+    std::vector<ImportedEntry> entries;
+    std::vector<Rational> entryDurations;  // exact durations, for chord checks
+};
+
+struct PartState {
+    std::string id;
+    int staves = 1;
+    int firstStaff = 0;  // score staff number of the part's staff 1, minus 1
+    Rational divisions = Make(1, 1);
+    std::vector<KeyState> keys;    // per staff of the part
+    std::vector<int32_t> nominal;  // time signature duration per staff, 0 unknown
+};
+
+class Importer {
+public:
+    Importer(ImportedScore& score) : score_(score) {}
+
+    void Run(pugi::xml_node root);
+
+private:
+    void ReadPart(pugi::xml_node part, PartState& state);
+    void ReadMeasure(pugi::xml_node measure, int index, PartState& part);
+    void ReadAttributes(pugi::xml_node attributes, PartState& part);
+    VoiceState* VoiceFor(const std::string& label, int staff, long stream);
+    void AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+                  long stream, const PartState& part);
+    void Reject(VoiceState& voice, const std::string& reason) {
+        if (voice.problem.empty()) voice.problem = reason;
+    }
+
+    ImportedScore& score_;
+    std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
+};
+
+int StaffOf(pugi::xml_node element, int fallback) {
+    pugi::xml_node staff = element.child("staff");
+    int value = 0;
+    if (staff && ParseInt(staff.child_value(), value)) return value;
+    return fallback;
+}
+
+std::string VoiceLabel(pugi::xml_node element) {
+    pugi::xml_node voice = element.child("voice");
+    if (!voice) return "";
+    return Trimmed(voice.child_value());
+}
+
+void Importer::Run(pugi::xml_node root) {
+    std::vector<PartState> parts;
+    int measureCount = 0;
+    for (pugi::xml_node part : root.children("part")) {
+        PartState state;
+        state.id = part.attribute("id").value();
+        int measures = 0;
+        for (pugi::xml_node measure : part.children("measure")) {
+            ++measures;
+            for (pugi::xml_node attributes : measure.children("attributes")) {
+                int staves = 0;
+                if (ParseInt(attributes.child("staves").child_value(), staves) &&
+                    staves > state.staves && staves <= 64)
+                    state.staves = staves;
+            }
+        }
+        // Notes may name a staff beyond <staves> in a broken file; they are rejected later.
+        state.firstStaff = score_.staffCount;
+        score_.staffCount += state.staves;
+        measureCount = std::max(measureCount, measures);
+        state.keys.assign(static_cast<size_t>(state.staves), KeyState());
+        state.nominal.assign(static_cast<size_t>(state.staves), 0);
+        parts.push_back(state);
+    }
+    score_.measureCount = measureCount;
+    score_.durations.assign(static_cast<size_t>(score_.staffCount),
+                            std::vector<int32_t>(static_cast<size_t>(measureCount), 0));
+    for (const PartState& part : parts)
+        for (int s = 0; s < part.staves; ++s) score_.staffParts.push_back(part.id);
+    size_t index = 0;
+    for (pugi::xml_node part : root.children("part")) ReadPart(part, parts[index++]);
+    // A measure that no part has, or whose duration is still unknown: a 4/4 measure.
+    for (auto& staff : score_.durations)
+        for (int32_t& duration : staff)
+            if (duration <= 0) duration = 4096;
+}
+
+void Importer::ReadPart(pugi::xml_node part, PartState& state) {
+    int index = 0;
+    for (pugi::xml_node measure : part.children("measure")) ReadMeasure(measure, ++index, state);
+}
+
+void Importer::ReadAttributes(pugi::xml_node attributes, PartState& part) {
+    for (pugi::xml_node child : attributes.children()) {
+        std::string name = child.name();
+        if (name == "divisions") {
+            Rational divisions;
+            if (ParseDecimal(child.child_value(), divisions) && divisions.n > 0)
+                part.divisions = divisions;
+        } else if (name == "key") {
+            KeyState key;
+            int fifths = 0;
+            if (child.child("fifths") && ParseInt(child.child("fifths").child_value(), fifths) &&
+                fifths >= -7 && fifths <= 7)
+                key.fifths = fifths;
+            key.minor = Trimmed(child.child("mode").child_value()) == "minor";
+            int number = 0;
+            if (child.attribute("number") && ParseInt(child.attribute("number").value(), number)) {
+                if (number >= 1 && number <= part.staves)
+                    part.keys[static_cast<size_t>(number - 1)] = key;
+            } else {
+                for (KeyState& k : part.keys) k = key;
+            }
+        } else if (name == "time") {
+            int32_t duration = TimeDuration(child);
+            int number = 0;
+            if (child.attribute("number") && ParseInt(child.attribute("number").value(), number)) {
+                if (number >= 1 && number <= part.staves)
+                    part.nominal[static_cast<size_t>(number - 1)] = duration;
+            } else {
+                for (int32_t& d : part.nominal) d = duration;
+            }
+        }
+    }
+}
+
+VoiceState* Importer::VoiceFor(const std::string& label, int staff, long stream) {
+    VoiceState* continuing = nullptr;
+    for (auto& voice : voices_) {
+        if (voice->label != label) continue;
+        if (voice->staff == staff) return voice.get();
+        if (voice->lastStream == stream - 1) continuing = voice.get();  // a note across staves
+    }
+    if (continuing) return continuing;
+    auto voice = std::make_unique<VoiceState>();
+    voice->label = label;
+    voice->staff = staff;
+    for (auto& other : voices_)
+        if (other->staff == staff) ++voice->order;
+    voices_.push_back(std::move(voice));
+    return voices_.back().get();
+}
+
+void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+                        long stream, const PartState& part) {
+    if (!voice.entries.empty() && voice.lastStream != stream - 1)
+        Reject(voice,
+               "the voice is interleaved with other voices, so its notes cannot be "
+               "lengthened in place");
+    voice.lastStream = stream;
+    Rational units = length;
+    Rational at = start;
+    if (length.n <= 0) Reject(voice, "a duration of 0 or less");
+    if (!Whole(units) || !Whole(at))
+        Reject(voice, "durations that do not make whole duration units (divisions " +
+                          std::string(std::to_string(part.divisions.n)) +
+                          (part.divisions.d == 1 ? "" : "/" + std::to_string(part.divisions.d)) +
+                          ")");
+    if (at.n < 0) Reject(voice, "a note that starts before the measure (<backup> too long)");
+    if (units.n > 32767) Reject(voice, "a note or rest longer than 32767 duration units");
+    if (!part.divisions.d || part.divisions.d != 1)
+        Reject(voice, "divisions that are not a whole number");
+    int divisions = part.divisions.d == 1 ? static_cast<int>(part.divisions.n) : 0;
+    if (voice.divisions != 0 && voice.divisions != divisions)
+        Reject(voice, "the divisions change inside the voice");
+    voice.divisions = divisions;
+    // A length the export writes back must be whole divisions: the entry must start on the
+    // division grid of its own divisions.
+    if (Whole(at) && divisions > 0 && (at.n * divisions) % 1024 != 0)
+        Reject(voice, "a note that starts between divisions of the divisions in effect");
+    if (!voice.entries.empty() && !Equal(voice.end, start))
+        Reject(voice, "the voice's notes overlap or leave gaps");
+    voice.end = Add(start, length);
+    if (voice.problem.empty()) {
+        entry.position = static_cast<int32_t>(at.n);
+        entry.duration = static_cast<int32_t>(units.n);
+        entry.divisions = divisions;
+    }
+    voice.entries.push_back(std::move(entry));
+    voice.entryDurations.push_back(length);
+}
+
+void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
+    voices_.clear();
+    std::string measureNumber = measure.attribute("number").value();
+    Rational cursor;
+    Rational maxEnd;
+    long stream = 0;
+    VoiceState* lastVoice = nullptr;  // voice of the last note, for chords
+    std::vector<SkippedMusic> problems;
+    auto measureProblem = [&](const std::string& reason) {
+        SkippedMusic skipped;
+        skipped.partId = part.id;
+        skipped.measure = index;
+        skipped.measureNumber = measureNumber;
+        skipped.reason = reason;
+        problems.push_back(skipped);
+    };
+
+    for (pugi::xml_node child : measure.children()) {
+        if (child.type() != pugi::node_element) continue;
+        std::string name = child.name();
+        if (name == "attributes") {
+            ReadAttributes(child, part);
+        } else if (name == "backup" || name == "forward") {
+            Rational length;
+            if (!ParseDecimal(child.child("duration").child_value(), length) || length.n < 0) {
+                measureProblem("a <" + name +
+                               "> without a readable duration; the measure's "
+                               "timing after it is unknown");
+                for (auto& voice : voices_) Reject(*voice, "the measure's timing is unreadable");
+                cursor = Make(-100000000, 1);  // everything after it starts before the measure
+                ++stream;
+                continue;
+            }
+            ++stream;
+            length = ToUnits(length, part.divisions);
+            if (name == "backup") {
+                cursor = Sub(cursor, length);
+                continue;
+            }
+            std::string label = VoiceLabel(child);
+            if (label.empty()) {
+                // A forward without a voice belongs to the voice that continues right after it.
+                for (pugi::xml_node next = child.next_sibling(); next; next = next.next_sibling()) {
+                    std::string nextName = next.name();
+                    if (nextName == "backup" || nextName == "forward") break;
+                    if (nextName == "note" && !next.child("grace") && !next.child("chord")) {
+                        label = VoiceLabel(next);
+                        if (label.empty()) label = "1";
+                        break;
+                    }
+                }
+            }
+            Rational start = cursor;
+            cursor = Add(cursor, length);
+            if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
+            if (label.empty()) continue;  // a gap in time that no voice owns
+            int staff = StaffOf(child, 0);
+            VoiceState* voice = nullptr;
+            if (staff == 0) {
+                for (auto& v : voices_)
+                    if (v->label == label) voice = v.get();
+                if (!voice) voice = VoiceFor(label, 1, stream);
+            } else {
+                voice = VoiceFor(label, staff, stream);
+            }
+            ImportedEntry entry;
+            entry.rest = true;
+            entry.hidden = true;
+            entry.elements.push_back(child);
+            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            lastVoice = nullptr;
+        } else if (name == "note") {
+            std::string label = VoiceLabel(child);
+            if (label.empty()) label = "1";
+            int staff = StaffOf(child, 0);
+            bool chord = static_cast<bool>(child.child("chord"));
+            if (child.child("grace")) {
+                VoiceState* voice =
+                    chord && lastVoice ? lastVoice : VoiceFor(label, staff ? staff : 1, stream + 1);
+                Reject(*voice, "grace notes");
+                continue;
+            }
+            VoiceState* voice = nullptr;
+            Rational length;
+            bool haveLength = ParseDecimal(child.child("duration").child_value(), length);
+            if (haveLength) length = ToUnits(length, part.divisions);
+            if (chord && lastVoice && !lastVoice->entries.empty()) {
+                voice = lastVoice;
+                if (voice->label != label)
+                    Reject(*voice, "a chord whose notes lie in different voices");
+                if (!haveLength || !Equal(length, voice->entryDurations.back()))
+                    Reject(*voice, "a chord whose notes differ in duration");
+            } else {
+                if (chord) {
+                    measureProblem("a chord note without a note before it");
+                    continue;
+                }
+                ++stream;
+                voice = VoiceFor(label, staff ? staff : 1, stream);
+                lastVoice = voice;
+                if (!haveLength) {
+                    Reject(*voice, "a note without a duration");
+                    voice->lastStream = stream;
+                    continue;
+                }
+            }
+            if (staff > part.staves || staff < 0) Reject(*voice, "a staff number outside the part");
+            if (child.child("time-modification")) Reject(*voice, "tuplets (time-modification)");
+            int noteStaff = staff >= 1 && staff <= part.staves ? staff : voice->staff;
+            if (noteStaff < 1 || noteStaff > part.staves) noteStaff = 1;
+            const KeyState& key = part.keys[static_cast<size_t>(noteStaff - 1)];
+
+            EXNOTE note{};
+            bool isRest = static_cast<bool>(child.child("rest"));
+            if (!isRest) {
+                pugi::xml_node pitch = child.child("pitch");
+                std::string step;
+                int octave = 0;
+                int alter = 0;
+                bool ok = false;
+                if (pitch) {
+                    step = Trimmed(pitch.child_value("step"));
+                    ok = ParseInt(pitch.child_value("octave"), octave);
+                    if (pitch.child("alter")) {
+                        Rational a;
+                        if (!ParseDecimal(pitch.child_value("alter"), a)) {
+                            ok = false;
+                        } else if (!Whole(a)) {
+                            Reject(*voice, "microtonal alterations");
+                        } else {
+                            alter = static_cast<int>(a.n);
+                        }
+                    }
+                } else if (pugi::xml_node unpitched = child.child("unpitched")) {
+                    step = Trimmed(unpitched.child_value("display-step"));
+                    ok = ParseInt(unpitched.child_value("display-octave"), octave);
+                }
+                if (!ok || step.size() != 1 || step[0] < 'A' || step[0] > 'G' || octave < -5 ||
+                    octave > 15 || alter < -9 || alter > 9) {
+                    Reject(*voice, "a note without a readable pitch");
+                } else {
+                    PitchToNote(step[0], alter, octave, key.fifths, key.minor, note.displacement,
+                                note.raiseLower);
+                }
+                for (pugi::xml_node tie : child.children("tie"))
+                    if (std::strcmp(tie.attribute("type").value(), "start") == 0)
+                        note.flags |= kNoteTieFlag;
+            }
+            if (chord) {
+                ImportedEntry& entry = voice->entries.back();
+                if (entry.rest || isRest) {
+                    Reject(*voice, "a chord that mixes rests and notes");
+                } else if (entry.notes.size() >= static_cast<size_t>(kMaxNotesPerEntry)) {
+                    Reject(*voice, "a chord of more than 12 notes");
+                } else {
+                    note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
+                    entry.notes.push_back(note);
+                }
+                entry.elements.push_back(child);
+                continue;
+            }
+            ImportedEntry entry;
+            entry.rest = isRest;
+            entry.elements.push_back(child);
+            if (!isRest) {
+                note.noteID = 1;
+                entry.notes.push_back(note);
+            }
+            Rational start = cursor;
+            cursor = Add(cursor, length);
+            if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
+            AddEntry(*voice, std::move(entry), start, length, stream, part);
+        }
+    }
+
+    // The measure's duration on each staff of the part: its time signature, else its content.
+    int32_t content = maxEnd.n > 0 && maxEnd.n / maxEnd.d < 0x40000000
+                          ? static_cast<int32_t>(maxEnd.n / maxEnd.d)
+                          : 0;
+    for (int s = 0; s < part.staves; ++s) {
+        int32_t nominal = part.nominal[static_cast<size_t>(s)];
+        score_.durations[static_cast<size_t>(part.firstStaff + s)][static_cast<size_t>(index - 1)] =
+            nominal > 0 ? nominal : content;
+    }
+
+    for (SkippedMusic& problem : problems) score_.skipped.push_back(problem);
+    for (auto& voice : voices_) {
+        if (voice->entries.empty() && voice->problem.empty()) continue;
+        if (voice->staff < 1 || voice->staff > part.staves)
+            Reject(*voice, "a staff number outside the part");
+        if (voice->order >= 4) Reject(*voice, "more than four voices on the staff");
+        int staff = part.firstStaff + std::max(1, std::min(voice->staff, part.staves));
+        if (!voice->problem.empty()) {
+            SkippedMusic skipped;
+            skipped.partId = part.id;
+            skipped.measure = index;
+            skipped.measureNumber = measureNumber;
+            skipped.staff = staff;
+            skipped.voice = voice->label;
+            skipped.reason = voice->problem;
+            score_.skipped.push_back(skipped);
+            continue;
+        }
+        ImportedLayer layer;
+        layer.staff = staff;
+        layer.measure = index;
+        layer.layer = voice->order;
+        layer.partId = part.id;
+        layer.voice = voice->label;
+        layer.entries = std::move(voice->entries);
+        score_.layers.push_back(std::move(layer));
+    }
+    voices_.clear();
+}
+
+bool MapSpans(ImportedScore& score, std::string& error) {
+    score.spanOf.clear();
+    size_t index = 0;
+    bool ok = true;
+    struct Walker : pugi::xml_tree_walker {
+        ImportedScore* score;
+        size_t* index;
+        bool* ok;
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() != pugi::node_element) return true;
+            if (*index >= score->spans.size() || score->spans[*index].name != node.name()) {
+                *ok = false;
+                return false;
+            }
+            score->spanOf[node.internal_object()] = (*index)++;
+            return true;
+        }
+    } walker;
+    walker.score = &score;
+    walker.index = &index;
+    walker.ok = &ok;
+    score.xml.traverse(walker);
+    if (!ok || index != score.spans.size()) {
+        error = "the element structure could not be mapped onto the text";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16_t& displacement,
+                 int16_t& raiseLower) {
+    static const int kMajorTonic[8] = {2, 6, 3, 0, 4, 1, 5, 2};  // letter index, A = 0
+    static const int kMinorTonic[8] = {0, 4, 1, 5, 2, 6, 3, 0};
+    int sharps = fifths > 0 ? fifths : 0;
+    int flats = fifths < 0 ? -fifths : 0;
+    int row = flats == 0 ? sharps % 7 : 7 - flats % 7;
+    int root = minor ? kMinorTonic[row] : kMajorTonic[row];
+    int rootFromC = root <= 1 ? root + 5 : root - 2;
+    int letter = step - 'A';
+    int letterFromC = letter <= 1 ? letter + 5 : letter - 2;
+    displacement = static_cast<int16_t>(7 * (octave - 4) + letterFromC - rootFromC);
+    int keyAlteration = 0;
+    int sharpPlace = (2 * letter + 5) % 7;
+    if (sharpPlace == 0) sharpPlace = 7;
+    int flatPlace = (17 - 2 * letter) % 7;
+    if (flatPlace == 0) flatPlace = 7;
+    if (sharps > 0 && sharps >= sharpPlace) keyAlteration = 1;
+    if (flats > 0 && flats >= flatPlace) keyAlteration = -1;
+    raiseLower = static_cast<int16_t>(alter - keyAlteration);
+}
+
+ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {
+    pugi::xml_parse_result parsed =
+        score.xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        error = std::string("the XML does not parse: ") + parsed.description() + " at byte " +
+                std::to_string(parsed.offset);
+        return ImportResult::NotXml;
+    }
+    pugi::xml_node root = score.xml.document_element();
+    std::string rootName = root.name();
+    if (rootName == "score-timewise") {
+        error = "timewise MusicXML scores are not supported (only partwise scores are)";
+        return ImportResult::Timewise;
+    }
+    if (rootName != "score-partwise") {
+        error =
+            "not a MusicXML score (the root element is <" + rootName + ">, not <score-partwise>)";
+        return ImportResult::NotMusicXml;
+    }
+    if (!ScanElementSpans(text, score.spans, error) || !MapSpans(score, error)) {
+        error = "cannot locate the elements in the text: " + error;
+        return ImportResult::Unmappable;
+    }
+    Importer importer(score);
+    importer.Run(root);
+    if (score.staffCount == 0 || score.measureCount == 0) {
+        error = "the score has no parts or no measures";
+        return ImportResult::NotMusicXml;
+    }
+    return ImportResult::Ok;
+}
+
+}  // namespace noteends

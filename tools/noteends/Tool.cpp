@@ -1,0 +1,391 @@
+#include "tools/noteends/Tool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
+#include "refhost/ReferenceHost.h"
+#include "tools/noteends/MusicXmlImport.h"
+
+namespace noteends {
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  noteends menu [--module PATH]\n"
+    "  noteends run --command 8ths|quarters|INDEX [--measures A[-B]] [--staves A[-B]]\n"
+    "               [--start UNITS] [--end UNITS] [--module PATH] IN -o OUT\n"
+    "\n"
+    "Region: measures are counted from 1 in each part; staves from 1 in score order over all\n"
+    "parts; --start and --end are positions in the first and last measure in duration units\n"
+    "(1024 to a quarter note), --end inclusive. Without a region the whole score is used.\n"
+    "An .mxl input is written as .mxl when OUT ends in .mxl, else as plain MusicXML.\n"
+    "Module: NoteEnds.so next to this program unless --module names another.\n";
+
+bool ParseNumber(const std::string& text, long long limit, long long& value) {
+    if (text.empty() || text.size() > 12) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= limit;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Describe(const SkippedMusic& skipped) {
+    std::string where = "part " + skipped.partId;
+    if (skipped.measure > 0) {
+        where += ", measure " + std::to_string(skipped.measure);
+        if (!skipped.measureNumber.empty() &&
+            skipped.measureNumber != std::to_string(skipped.measure))
+            where += " (numbered \"" + skipped.measureNumber + "\")";
+    }
+    if (skipped.staff > 0) where += ", staff " + std::to_string(skipped.staff);
+    if (!skipped.voice.empty()) where += ", voice " + skipped.voice;
+    return where + ": " + skipped.reason;
+}
+
+}  // namespace
+
+bool ParseRange(const std::string& text, int& first, int& last) {
+    size_t dash = text.find('-');
+    long long a = 0, b = 0;
+    if (dash == std::string::npos) {
+        if (!ParseNumber(text, 32767, a)) return false;
+        b = a;
+    } else if (!ParseNumber(text.substr(0, dash), 32767, a) ||
+               !ParseNumber(text.substr(dash + 1), 32767, b)) {
+        return false;
+    }
+    if (a < 1 || b < a) return false;
+    first = static_cast<int>(a);
+    last = static_cast<int>(b);
+    return true;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
+                    std::string& error) {
+    options = ToolOptions();
+    if (args.empty()) {
+        error = "no action given";
+        return false;
+    }
+    options.action = args[0];
+    if (options.action == "help" || options.action == "--help" || options.action == "-h") {
+        options.action = "help";
+        return true;
+    }
+    if (options.action != "menu" && options.action != "run") {
+        error = "unknown action '" + options.action + "' (use menu or run)";
+        return false;
+    }
+    std::vector<std::string> inputs;
+    bool haveCommand = false, haveOutput = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string& into) {
+            if (inlineValue) {
+                into = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        auto position = [&](int32_t& into) {
+            std::string text;
+            long long number = 0;
+            if (!takeValue(text)) return false;
+            if (!ParseNumber(text, 0x7FFFFFFE, number)) {
+                error = "option " + arg + " needs a position in duration units (0 or more), not '" +
+                        text + "'";
+                return false;
+            }
+            into = static_cast<int32_t>(number);
+            return true;
+        };
+        if (arg == "--module") {
+            if (!takeValue(options.modulePath)) return false;
+        } else if (options.action == "menu") {
+            error = "menu takes no argument but --module (got '" + args[i] + "')";
+            return false;
+        } else if (arg == "--command") {
+            if (!takeValue(options.command)) return false;
+            haveCommand = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!takeValue(options.output)) return false;
+            haveOutput = true;
+        } else if (arg == "--measures" || arg == "--staves") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            bool measures = arg == "--measures";
+            int& first = measures ? options.region.firstMeasure : options.region.firstStaff;
+            int& last = measures ? options.region.lastMeasure : options.region.lastStaff;
+            if (!ParseRange(text, first, last)) {
+                error = "option " + arg + " needs A or A-B with 1 <= A <= B, not '" + text + "'";
+                return false;
+            }
+        } else if (arg == "--start") {
+            if (!position(options.region.start)) return false;
+            options.region.hasStart = true;
+        } else if (arg == "--end") {
+            if (!position(options.region.end)) return false;
+            options.region.hasEnd = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option '" + args[i] + "'";
+            return false;
+        } else {
+            inputs.push_back(arg);
+        }
+    }
+    if (options.action == "menu") return true;
+    if (!haveCommand) {
+        error = "run needs --command 8ths, quarters or a command index";
+        return false;
+    }
+    if (inputs.size() != 1) {
+        error = inputs.empty() ? "run needs an input score" : "run takes one input score";
+        return false;
+    }
+    if (!haveOutput || options.output.empty()) {
+        error = "run needs an output file: -o OUT";
+        return false;
+    }
+    options.input = inputs[0];
+    return true;
+}
+
+bool ResolveRegion(const RegionOptions& options, const ImportedScore& score, EREGION& region,
+                   std::string& error) {
+    int firstMeasure = options.firstMeasure ? options.firstMeasure : 1;
+    int lastMeasure = options.lastMeasure ? options.lastMeasure : score.measureCount;
+    int firstStaff = options.firstStaff ? options.firstStaff : 1;
+    int lastStaff = options.lastStaff ? options.lastStaff : score.staffCount;
+    if (lastMeasure > score.measureCount) {
+        error = "the region's measures " + std::to_string(firstMeasure) + "-" +
+                std::to_string(lastMeasure) + " lie outside the score, which has " +
+                std::to_string(score.measureCount) + " measure(s)";
+        return false;
+    }
+    if (lastStaff > score.staffCount) {
+        error = "the region's staves " + std::to_string(firstStaff) + "-" +
+                std::to_string(lastStaff) + " lie outside the score, which has " +
+                std::to_string(score.staffCount) + " staff/staves";
+        return false;
+    }
+    auto longest = [&](int measure) {
+        int32_t duration = 0;
+        for (int staff = firstStaff; staff <= lastStaff; ++staff)
+            duration = std::max(
+                duration,
+                score.durations[static_cast<size_t>(staff - 1)][static_cast<size_t>(measure - 1)]);
+        return duration;
+    };
+    if (options.hasStart && options.start >= longest(firstMeasure)) {
+        error = "the start position " + std::to_string(options.start) + " lies outside measure " +
+                std::to_string(firstMeasure) + " (" + std::to_string(longest(firstMeasure)) +
+                " duration units long)";
+        return false;
+    }
+    if (options.hasEnd && options.end >= longest(lastMeasure)) {
+        error = "the end position " + std::to_string(options.end) + " lies outside measure " +
+                std::to_string(lastMeasure) + " (" + std::to_string(longest(lastMeasure)) +
+                " duration units long)";
+        return false;
+    }
+    if (options.hasStart && options.hasEnd && firstMeasure == lastMeasure &&
+        options.end < options.start) {
+        error = "the end position lies before the start position";
+        return false;
+    }
+    region = EREGION{};
+    region.start.orderList = 0;
+    region.start.slot = static_cast<int16_t>(firstStaff);
+    region.start.measure = static_cast<int16_t>(firstMeasure);
+    region.start.position = options.hasStart ? options.start : 0;
+    region.end.orderList = 0;
+    region.end.slot = static_cast<int16_t>(lastStaff);
+    region.end.measure = static_cast<int16_t>(lastMeasure);
+    region.end.position = options.hasEnd ? options.end : kRegionToMeasureEnd;
+    return true;
+}
+
+int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& commands) {
+    std::string wanted = Lower(text);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        std::string path = commands[i].menuPath;
+        std::string last = path.substr(
+            path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+        if (Lower(last) == wanted || Lower(commands[i].name) == wanted) return static_cast<int>(i);
+    }
+    long long index = 0;
+    if (ParseNumber(text, 1000000, index) && index < static_cast<long long>(commands.size()))
+        return static_cast<int>(index);
+    return -1;
+}
+
+void BuildDocument(ImportedScore& score, refhost::Document& document) {
+    for (int staff = 1; staff <= score.staffCount; ++staff) document.AddStaff(staff);
+    document.SetMeasureCount(score.measureCount);
+    for (int measure = 1; measure <= score.measureCount; ++measure) {
+        int32_t common = score.durations[0][static_cast<size_t>(measure - 1)];
+        document.SetMeasureDuration(measure, common);
+        for (int staff = 2; staff <= score.staffCount; ++staff) {
+            int32_t own =
+                score.durations[static_cast<size_t>(staff - 1)][static_cast<size_t>(measure - 1)];
+            if (own != common) document.SetStaffMeasureDuration(staff, measure, own);
+        }
+    }
+    for (ImportedLayer& layer : score.layers) {
+        std::vector<EXENTRY> records;
+        records.reserve(layer.entries.size());
+        for (const ImportedEntry& entry : layer.entries) {
+            EXENTRY record{};
+            record.duration = static_cast<int16_t>(entry.duration);
+            record.measurePos = entry.position;
+            record.flags = entry.rest ? 0 : kEntryNoteFlag;
+            record.noteCount = static_cast<int16_t>(entry.notes.size());
+            for (size_t n = 0; n < entry.notes.size(); ++n) record.notes[n] = entry.notes[n];
+            records.push_back(record);
+        }
+        refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
+        document.SetCellEntries(cell, records);
+        const std::vector<EXENTRY>* stored = document.Entries(cell);
+        for (size_t i = 0; stored && i < stored->size() && i < layer.entries.size(); ++i)
+            layer.entries[i].entryNumber = (*stored)[i].entryNumber;
+    }
+}
+
+bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,
+                const std::string& text, RunResult& result, std::string& error) {
+    refhost::ReferenceHost& host = refhost::Host();
+    if (!host.IsInstalled()) host.Install("FINALE.EXE");
+    refhost::Document& document = host.Reset();
+    BuildDocument(score, document);
+    EREGION selection = region;
+    module.MenuStatus();
+    module.Invoke(commandIndex, &selection);
+    result.cellsWalked = static_cast<long>(region.end.measure - region.start.measure + 1) *
+                         static_cast<long>(region.end.slot - region.start.slot + 1);
+    if (host.FramesOutstanding() != 0) {
+        error = "the module left " + std::to_string(host.FramesOutstanding()) +
+                " entry frame(s) loaded; nothing was written";
+        return false;
+    }
+    result.changes = ChangeSummary();
+    ExportChanges(score, host.Current(), text, result.text, result.changes);
+    return true;
+}
+
+int RunTool(const std::vector<std::string>& args, const char* argv0, std::ostream& out,
+            std::ostream& err) {
+    ToolOptions options;
+    std::string error;
+    if (!ParseArguments(args, options, error)) {
+        err << "noteends: " << error << "\n" << kUsage;
+        return kExitUsage;
+    }
+    if (options.action == "help") {
+        out << kUsage;
+        return kExitDone;
+    }
+    std::string modulePath =
+        options.modulePath.empty() ? DefaultModulePath(argv0) : options.modulePath;
+    ModuleHost module;
+    if (!module.Load(modulePath, error)) {
+        err << "noteends: " << error << "\n";
+        return kExitInput;
+    }
+    module.Start(kHostVersionWord);
+    std::vector<MenuCommand> commands = module.Enumerate();
+    if (options.action == "menu") {
+        for (size_t i = 0; i < commands.size(); ++i) {
+            out << i << "  " << commands[i].name << "\n";
+            out << "   menu: " << commands[i].menuPath << "\n";
+            out << "   description: " << commands[i].description << "\n";
+        }
+        module.Terminate();
+        return kExitDone;
+    }
+    int commandIndex = ResolveCommand(options.command, commands);
+    if (commandIndex < 0) {
+        err << "noteends: unknown command '" << options.command << "'; the module offers:";
+        for (size_t i = 0; i < commands.size(); ++i)
+            err << " " << i << " (" << commands[i].name << ")";
+        err << "\n";
+        module.Terminate();
+        return kExitUsage;
+    }
+
+    ScoreFile file;
+    if (!ReadScoreFile(options.input, file, error)) {
+        err << "noteends: " << error << "\n";
+        module.Terminate();
+        return kExitInput;
+    }
+    ImportedScore score;
+    ImportResult imported = ImportMusicXml(file.xml, score, error);
+    if (imported != ImportResult::Ok) {
+        err << "noteends: " << options.input << ": " << error << "; nothing was written\n";
+        module.Terminate();
+        return kExitInput;
+    }
+    EREGION region{};
+    if (!ResolveRegion(options.region, score, region, error)) {
+        err << "noteends: " << options.input << ": " << error << "\n";
+        module.Terminate();
+        return kExitUsage;
+    }
+    RunResult result;
+    bool ran = RunCommand(module, commandIndex, region, score, file.xml, result, error);
+    module.Terminate();
+    if (!ran) {
+        err << "noteends: " << options.input << ": " << error << "\n";
+        return kExitInput;
+    }
+    std::string bytes;
+    bool changed = result.changes.Changed();
+    if (!EncodeScoreFile(file, changed ? &result.text : nullptr, IsArchiveName(options.output),
+                         bytes, error) ||
+        !WriteFileAtomically(options.output, bytes, error)) {
+        err << "noteends: " << (error.find(options.output) == 0 ? "" : options.output + ": ")
+            << error << "\n";
+        return kExitInput;
+    }
+
+    out << commands[static_cast<size_t>(commandIndex)].name << " on " << options.input << "\n";
+    out << "region: measures " << region.start.measure << "-" << region.end.measure << ", staves "
+        << region.start.slot << "-" << region.end.slot;
+    if (region.start.position != 0) out << ", from position " << region.start.position;
+    if (region.end.position != kRegionToMeasureEnd) out << ", to position " << region.end.position;
+    out << "\n";
+    out << "cells walked: " << result.cellsWalked << "\n";
+    out << "notes and chords lengthened: " << result.changes.lengthened << "\n";
+    out << "rests shortened: " << result.changes.shortened << "\n";
+    out << "rests removed: " << result.changes.removed << "\n";
+    size_t notImported = score.skipped.size() + result.changes.unwritten.size();
+    out << "not imported, left untouched: " << notImported << "\n";
+    for (const SkippedMusic& skipped : score.skipped) out << "  " << Describe(skipped) << "\n";
+    for (const SkippedMusic& skipped : result.changes.unwritten)
+        out << "  " << Describe(skipped) << "\n";
+    out << "written: " << options.output << (changed ? "" : " (unchanged)") << "\n";
+    return kExitDone;
+}
+
+}  // namespace noteends

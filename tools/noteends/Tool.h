@@ -1,0 +1,76 @@
+// The command-line tool's work, callable from tests and benchmarks: option parsing, building a
+// reference-host document from an imported score, choosing the region, running a command of
+// the module on it and writing the result. main.cpp only forwards to RunTool.
+// Nothing here keeps state between calls apart from the reference host of the process.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "hostapi/EnigmaLayouts.h"
+#include "refhost/Document.h"
+#include "tools/noteends/ImportedScore.h"
+#include "tools/noteends/ModuleHost.h"
+#include "tools/noteends/MusicXmlExport.h"
+#include "tools/noteends/ScoreFile.h"
+
+namespace noteends {
+
+constexpr int kExitDone = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitInput = 2;
+
+// The region a user chose; unset parts mean the whole score's extent.
+struct RegionOptions {
+    int firstMeasure = 0, lastMeasure = 0;  // 0: not given
+    int firstStaff = 0, lastStaff = 0;
+    bool hasStart = false, hasEnd = false;
+    int32_t start = 0;  // duration units in the first measure
+    int32_t end = 0;    // duration units in the last measure, inclusive
+};
+
+struct ToolOptions {
+    std::string action;  // "menu", "run" or "help"
+    std::string command;
+    std::string modulePath;
+    std::string input;
+    std::string output;
+    RegionOptions region;
+};
+
+// Parses argv (without the program name). False with a message for a usage error.
+bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options, std::string& error);
+
+// Parses "A" or "A-B" (positive whole numbers, A <= B).
+bool ParseRange(const std::string& text, int& first, int& last);
+
+// The EREGION for the options over a score; false with a message when it lies outside.
+bool ResolveRegion(const RegionOptions& options, const ImportedScore& score, EREGION& region,
+                   std::string& error);
+
+// The command index for "8ths", "quarters" (the last part of a command's menu path, any case),
+// a command's full name, or an index the menu lists; -1 when none matches.
+int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& commands);
+
+// Fills a fresh document with the score's staves, measures and entries, and notes in the score
+// the entry number the document gave each entry.
+void BuildDocument(ImportedScore& score, refhost::Document& document);
+
+// The whole run on an imported score: installs the reference host, builds its document, runs
+// the command through the module and exports. Answers false with a message when the module
+// left the host in a bad state (frames not freed).
+struct RunResult {
+    long cellsWalked = 0;
+    ChangeSummary changes;
+    std::string text;  // the changed text (valid when changes.Changed())
+};
+bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,
+                const std::string& text, RunResult& result, std::string& error);
+
+// The tool: answers the exit code, prints the summary on out and messages on err.
+int RunTool(const std::vector<std::string>& args, const char* argv0, std::ostream& out,
+            std::ostream& err);
+
+}  // namespace noteends

@@ -1,0 +1,21 @@
+// Where each element of an XML text starts and ends, in bytes: the map that lets the export
+// splice rewritten notes into the original text instead of serialising the whole tree again.
+// Elements are listed in document order (the order of their start tags), which is also the
+// order in which a depth-first walk of a parsed tree meets them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace noteends {
+
+struct ElementSpan {
+    size_t begin = 0;  // offset of '<' of the start tag
+    size_t end = 0;    // offset just past '>' of the end tag (or of the empty-element tag)
+    std::string name;
+};
+
+// Scans the text; false with a reason when its tag structure is broken.
+bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans, std::string& error);
+
+}  // namespace noteends
