@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hostapi/EnigmaLayouts.h"
 #include "platform/Win32.h"
 
 // The 8-byte address of a record within its tag. Bytes 4-7 hold the inci (16 bits at byte 4)

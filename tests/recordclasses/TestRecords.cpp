@@ -1,0 +1,5 @@
+#include "tests/recordclasses/TestRecords.h"
+
+namespace testrecords {
+int liveRecords = 0;
+}  // namespace testrecords
