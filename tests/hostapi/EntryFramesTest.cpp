@@ -157,24 +157,24 @@ TEST_P(CleanTGFTest, CleansTheNoteRecordsOfAnEntry) {
     CleanTGF(&owned.frame, true);
 
     const EXENTRY& after = owned.Entry(0);
-    EXPECT_EQ(after.noteCount, c.countAfter);
-    EXPECT_EQ(after.flags, c.entryFlagsAfter);
+    EXPECT_EQ(+after.noteCount, c.countAfter);
+    EXPECT_EQ(+after.flags, c.entryFlagsAfter);
     for (size_t i = 0; i < c.idsAfter.size(); ++i) {
-        EXPECT_EQ(after.notes[i].noteID, c.idsAfter[i]) << "slot " << i;
-        EXPECT_EQ(after.notes[i].flags, c.flagsAfter[i]) << std::hex << "slot " << i;
+        EXPECT_EQ(+after.notes[i].noteID, c.idsAfter[i]) << "slot " << i;
+        EXPECT_EQ(+after.notes[i].flags, c.flagsAfter[i]) << std::hex << "slot " << i;
     }
     for (int i = 0; i < kMaxNotesPerEntry; ++i) {
         const EXNOTE& note = after.notes[i];
         if (i < c.firstZeroedSlot) {
-            EXPECT_EQ(note.displacement, before.notes[i].displacement) << "slot " << i;
-            EXPECT_EQ(note.raiseLower, before.notes[i].raiseLower) << "slot " << i;
+            EXPECT_EQ(+note.displacement, +before.notes[i].displacement) << "slot " << i;
+            EXPECT_EQ(+note.raiseLower, +before.notes[i].raiseLower) << "slot " << i;
             continue;
         }
-        EXPECT_EQ(note.displacement, 0) << "slot " << i;
-        EXPECT_EQ(note.raiseLower, 0) << "slot " << i;
+        EXPECT_EQ(+note.displacement, 0) << "slot " << i;
+        EXPECT_EQ(+note.raiseLower, 0) << "slot " << i;
         if (static_cast<size_t>(i) >= c.idsAfter.size()) {
-            EXPECT_EQ(note.noteID, 0) << "slot " << i;
-            EXPECT_EQ(note.flags, 0u) << "slot " << i;
+            EXPECT_EQ(+note.noteID, 0) << "slot " << i;
+            EXPECT_EQ(+note.flags, 0u) << "slot " << i;
         }
     }
     // Nothing outside the note count and slots and the entry flags changes.
@@ -196,17 +196,17 @@ TEST(CleanTGFFrameTest, ARestCleanedTwiceNumbersItsCreatedNote) {
     OwnedFrame owned({MarkedEntry(0, {}, 0)});
     CleanTGF(&owned.frame, true);
     CleanTGF(&owned.frame, true);
-    EXPECT_EQ(owned.Entry(0).noteCount, 1);
-    EXPECT_EQ(owned.Entry(0).notes[0].noteID, 1);
-    EXPECT_EQ(owned.Entry(0).notes[0].flags, 0x80010000u);
+    EXPECT_EQ(+owned.Entry(0).noteCount, 1);
+    EXPECT_EQ(+owned.Entry(0).notes[0].noteID, 1);
+    EXPECT_EQ(+owned.Entry(0).notes[0].flags, 0x80010000u);
 }
 
 TEST(CleanTGFFrameTest, EveryEntryOfTheFrameIsCleanedInTurn) {
     OwnedFrame owned({MarkedEntry(2, {0, 0}, 0), MarkedEntry(0, {}, 0), MarkedEntry(1, {7}, 0)});
     CleanTGF(&owned.frame, false);  // the flag changes nothing
-    EXPECT_EQ(owned.Entry(0).notes[1].noteID, 2);
-    EXPECT_EQ(owned.Entry(1).noteCount, 1);
-    EXPECT_EQ(owned.Entry(2).notes[0].flags, 0x70000u);
+    EXPECT_EQ(+owned.Entry(0).notes[1].noteID, 2);
+    EXPECT_EQ(+owned.Entry(1).noteCount, 1);
+    EXPECT_EQ(+owned.Entry(2).notes[0].flags, 0x70000u);
 }
 
 TEST(CleanTGFFrameTest, FramesWithoutEntriesOrWithoutAFrameAreLeftUntouched) {
@@ -227,7 +227,7 @@ TEST(CleanTGFFrameTest, FramesWithoutEntriesOrWithoutAFrameAreLeftUntouched) {
     EXTGF2005a noArray{};
     noArray.entryCount = 3;
     CleanTGF(&noArray, true);
-    EXPECT_EQ(noArray.entryCount, 3);
+    EXPECT_EQ(+noArray.entryCount, 3);
 }
 
 class FrameWrapperTest : public ::testing::Test {
@@ -275,7 +275,7 @@ TEST_F(FrameWrapperTest, LoadingNeverCleansTheFrameTheHostHandsOut) {
         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&owned.frame));
     EXTGF2005a* frame = FX_LoadTGF(0, 3, 4, 1, 1, kHostVersionWord);
     ASSERT_EQ(frame, &owned.frame);
-    EXPECT_EQ(frame->entries[0].noteCount, 0);
+    EXPECT_EQ(+frame->entries[0].noteCount, 0);
     FX_FreeTGF(frame, kHostVersionWord);
     EXPECT_EQ(probe::Probes()[probe::k_FX_FreeTGF].slots[0],
               reinterpret_cast<uintptr_t>(&owned.frame));

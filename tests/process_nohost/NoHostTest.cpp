@@ -126,7 +126,7 @@ TEST_F(NoHostTest, FramesWithoutTheHostAreNullButStillCounted) {
     frame.entries = &rest;
     frame.entryCount = 1;
     EXPECT_EQ(FX_SaveTGF(&frame, kHostVersionWord), 0);
-    EXPECT_EQ(rest.noteCount, 1);  // cleaned all the same
+    EXPECT_EQ(+rest.noteCount, 1);  // cleaned all the same
     EXPECT_EQ(FX_FreeTGF(&frame, kHostVersionWord), 0);
     EXPECT_EQ(LoadedTGFCounter, 0);
 }
