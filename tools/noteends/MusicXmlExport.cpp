@@ -232,7 +232,16 @@ private:
             }
         } else {
             size_t at = insertAfter(ChildRank("notations"));
-            edits.push_back(Edit{at, at, indent + "<notations>" + tieds + "</notations>"});
+            std::string inner = indent.find('\n') == std::string::npos ? "" : indent + "  ";
+            std::string lines = inner.empty() ? tieds : "";
+            if (!inner.empty()) {
+                for (size_t from = 0; from < tieds.size();) {
+                    size_t next = tieds.find("/>", from) + 2;
+                    lines += inner + tieds.substr(from, next - from);
+                    from = next;
+                }
+            }
+            edits.push_back(Edit{at, at, indent + "<notations>" + lines + indent + "</notations>"});
         }
     }
 

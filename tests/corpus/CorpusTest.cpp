@@ -1,0 +1,260 @@
+// Both commands through the tool on every score of the corpus, checked by the independent
+// reader of ScoreReader.h: per voice and measure the total duration is unchanged, every
+// sounding note keeps its start and pitch, notes only grow and end on the grid when they grow,
+// rest time only shrinks; and a run that changes nothing writes the input's bytes.
+// Large-file interfaces: 32-bit stat and readdir fail on file systems with 64-bit inodes.
+#define _FILE_OFFSET_BITS 64
+#include <dirent.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScoreReader.h"
+#include "tools/noteends/ScoreFile.h"
+#include "tools/noteends/Tool.h"
+
+namespace {
+
+const std::string kCorpus = FX_CORPUS_DIR;
+const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
+
+bool IsScoreName(const std::string& name) {
+    for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
+        size_t n = std::strlen(suffix);
+        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
+    }
+    return false;
+}
+
+void ListScores(const std::string& directory, std::vector<std::string>& files) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name == "." || name == ".." || name == "schema") continue;
+        std::string path = directory + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode))
+            ListScores(path, files);
+        else if (IsScoreName(name))
+            files.push_back(path);
+    }
+}
+
+std::vector<std::string> CorpusScores() {
+    std::vector<std::string> files;
+    ListScores(kCorpus, files);
+    return files;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string ScratchDirectory() {
+    static std::string directory;
+    if (directory.empty()) {
+        char pattern[] = "/tmp/noteends-corpus-XXXXXX";
+        directory = mkdtemp(pattern);
+    }
+    return directory;
+}
+
+struct Totals {
+    long runs = 0, changedRuns = 0;
+};
+Totals totals;
+
+// Checks one voice of one measure, before and after a run with the given grid (quarters).
+void CheckVoice(const corpus::VoiceKey& key, const std::vector<corpus::Event>& before,
+                const std::vector<corpus::Event>& after, corpus::Fraction grid,
+                const std::string& where) {
+    using corpus::Fraction;
+    std::string at = where + " part " + key.part + " measure " + std::to_string(key.measure) +
+                     " voice " + key.voice;
+    Fraction totalBefore, totalAfter;
+    for (const corpus::Event& e : before) totalBefore = totalBefore + e.duration;
+    for (const corpus::Event& e : after) totalAfter = totalAfter + e.duration;
+    EXPECT_TRUE(totalBefore == totalAfter)
+        << at << ": total " << ToString(totalBefore) << " became " << ToString(totalAfter);
+
+    std::vector<corpus::SoundingNote> notesBefore = corpus::Sounding(before);
+    std::vector<corpus::SoundingNote> notesAfter = corpus::Sounding(after);
+    ASSERT_EQ(notesBefore.size(), notesAfter.size())
+        << at << ": the count of sounding notes changed";
+    for (size_t i = 0; i < notesBefore.size(); ++i) {
+        const corpus::SoundingNote& b = notesBefore[i];
+        const corpus::SoundingNote& a = notesAfter[i];
+        EXPECT_TRUE(a.start == b.start && a.pitch == b.pitch)
+            << at << ": note " << b.pitch << " at " << ToString(b.start) << " became " << a.pitch
+            << " at " << ToString(a.start);
+        EXPECT_FALSE(a.end < b.end)
+            << at << ": note " << b.pitch << " at " << ToString(b.start) << " got shorter";
+        if (b.end < a.end) {
+            Fraction steps = corpus::F(a.end.n * grid.d, a.end.d * grid.n);
+            EXPECT_EQ(steps.d, 1) << at << ": note " << b.pitch << " at " << ToString(b.start)
+                                  << " was lengthened to " << ToString(a.end) << ", off the grid";
+        }
+    }
+    // Rest time only shrinks: every rest after lies inside rest time before.
+    for (const corpus::Event& rest : after) {
+        if (!rest.rest) continue;
+        Fraction end = rest.start + rest.duration;
+        bool inside = false;
+        // Consecutive rests before form one span of rest time.
+        Fraction spanStart, spanEnd;
+        bool open = false;
+        for (const corpus::Event& e : before) {
+            if (!e.rest) {
+                open = false;
+                continue;
+            }
+            if (!open || !(e.start == spanEnd)) spanStart = e.start;
+            spanEnd = e.start + e.duration;
+            open = true;
+            if (!(rest.start < spanStart) && !(spanEnd < end)) inside = true;
+        }
+        EXPECT_TRUE(inside) << at << ": rest at " << ToString(rest.start)
+                            << " is not within the rests before";
+    }
+}
+
+void RunAndCheck(const std::string& input, const char* command, corpus::Fraction grid) {
+    SCOPED_TRACE(input + " " + command);
+    std::string name = input.substr(input.find_last_of('/') + 1);
+    std::string output = ScratchDirectory() + "/" + command + "-" + name + ".out.musicxml";
+    std::remove(output.c_str());
+    std::ostringstream out, err;
+    int code = noteends::RunTool(
+        {"run", "--command", command, "--module", kModule, input, "-o", output}, nullptr, out, err);
+    ++totals.runs;
+    noteends::ScoreFile file;
+    std::string readError;
+    ASSERT_TRUE(noteends::ReadScoreFile(input, file, readError)) << readError;
+    if (file.xml.find("<score-timewise") != std::string::npos &&
+        file.xml.find("<score-partwise") == std::string::npos) {
+        EXPECT_EQ(code, noteends::kExitInput);
+        EXPECT_NE(err.str().find("timewise"), std::string::npos) << err.str();
+        EXPECT_NE(access(output.c_str(), F_OK), 0) << "a timewise score must not be written";
+        return;
+    }
+    ASSERT_EQ(code, noteends::kExitDone) << err.str();
+    std::string written = ReadBytes(output);
+    bool unchanged = out.str().find("(unchanged)") != std::string::npos;
+    if (unchanged) {
+        EXPECT_EQ(written, file.scoreBytes) << "an unchanged run must write the input's bytes";
+        std::remove(output.c_str());
+        return;
+    }
+    ++totals.changedRuns;
+    corpus::Score before, after;
+    std::string error;
+    ASSERT_TRUE(corpus::ReadScore(file.scoreBytes, before, error)) << error;
+    ASSERT_TRUE(corpus::ReadScore(written, after, error)) << "output does not parse: " << error;
+    ASSERT_EQ(before.voices.size(), after.voices.size());
+    for (const auto& voice : before.voices) {
+        auto found = after.voices.find(voice.first);
+        ASSERT_TRUE(found != after.voices.end());
+        CheckVoice(voice.first, voice.second, found->second, grid, name);
+    }
+    std::remove(output.c_str());
+}
+
+class CorpusTest : public ::testing::TestWithParam<std::string> {};
+
+// The checks themselves must catch a wrong result: a rest lengthened into a note's time, a
+// note moved, a note lengthened off the grid.
+TEST(CorpusChecks, CheckerRejectsMovedNotesLongerRestsAndOffGridEnds) {
+    using corpus::F;
+    auto note = [](corpus::Fraction start, corpus::Fraction length) {
+        corpus::Event e;
+        e.start = start;
+        e.duration = length;
+        e.pitches = {"C//4"};
+        e.tieStart = {false};
+        e.tieStop = {false};
+        return e;
+    };
+    auto rest = [](corpus::Fraction start, corpus::Fraction length) {
+        corpus::Event e;
+        e.start = start;
+        e.duration = length;
+        e.rest = true;
+        return e;
+    };
+    corpus::VoiceKey key{"P1", 1, "1"};
+    std::vector<corpus::Event> before = {note(F(0, 1), F(3, 8)), rest(F(3, 8), F(5, 8))};
+    std::vector<corpus::Event> good = {note(F(0, 1), F(1, 2)), rest(F(1, 2), F(1, 2))};
+    std::vector<corpus::Event> offGrid = {note(F(0, 1), F(7, 16)), rest(F(7, 16), F(9, 16))};
+    std::vector<corpus::Event> moved = {rest(F(0, 1), F(1, 8)), note(F(1, 8), F(7, 8))};
+    std::vector<corpus::Event> longer = {note(F(0, 1), F(3, 8)), rest(F(3, 8), F(5, 8)),
+                                         rest(F(1, 1), F(1, 8))};
+    // The failures each case raises, as messages.
+    auto failures = [&](const std::vector<corpus::Event>& after) {
+        ::testing::TestPartResultArray results;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &results);
+            CheckVoice(key, before, after, F(1, 2), "case");
+        }
+        std::string messages;
+        for (int i = 0; i < results.size(); ++i) messages += results.GetTestPartResult(i).message();
+        return messages;
+    };
+    EXPECT_EQ(failures(good), "");
+    EXPECT_NE(failures(offGrid).find("off the grid"), std::string::npos);
+    EXPECT_NE(failures(moved).find("became"), std::string::npos);
+    EXPECT_NE(failures(longer).find("total"), std::string::npos);
+    EXPECT_NE(failures(longer).find("not within the rests"), std::string::npos);
+}
+
+TEST(CorpusPresence, CorpusDirectoryHoldsScoresOrTheSuiteIsSkipped) {
+    if (CorpusScores().empty())
+        GTEST_SKIP() << "no corpus at " << kCorpus << ": corpus checks skipped";
+    SUCCEED();
+}
+
+TEST_P(CorpusTest, BothCommandsKeepTimingPitchesAndUnchangedBytes) {
+    RunAndCheck(GetParam(), "8ths", corpus::F(1, 2));
+    RunAndCheck(GetParam(), "quarters", corpus::F(1, 1));
+}
+
+std::string ParamName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(kCorpus.size() + 1);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + "_" + std::to_string(info.index);
+}
+
+// How many runs changed a score: printed so that a change in coverage shows in the log.
+class CorpusTotals : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::printf("corpus: %ld runs, %ld changed a score\n", totals.runs, totals.changedRuns);
+    }
+};
+const ::testing::Environment* const kTotals = ::testing::AddGlobalTestEnvironment(new CorpusTotals);
+
+INSTANTIATE_TEST_SUITE_P(Scores, CorpusTest, ::testing::ValuesIn(CorpusScores()), ParamName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
+
+}  // namespace

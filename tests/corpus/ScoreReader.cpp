@@ -1,0 +1,186 @@
+#include "ScoreReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <pugixml.hpp>
+
+namespace corpus {
+
+namespace {
+
+int64_t Gcd(int64_t a, int64_t b) {
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    while (b) {
+        int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a ? a : 1;
+}
+
+// "12", "0.5": a decimal as a fraction.
+Fraction Decimal(const char* text) {
+    int64_t n = 0, d = 1;
+    bool point = false, negative = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '-') negative = true;
+        if (*p == '.') point = true;
+        if (*p >= '0' && *p <= '9') {
+            n = n * 10 + (*p - '0');
+            if (point) d *= 10;
+        }
+    }
+    return F(negative ? -n : n, d);
+}
+
+std::string Trim(const char* text) {
+    std::string s(text);
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+}  // namespace
+
+Fraction F(int64_t n, int64_t d) {
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    int64_t g = Gcd(n, d);
+    return Fraction{n / g, d / g};
+}
+Fraction operator+(Fraction a, Fraction b) {
+    return F(a.n * b.d + b.n * a.d, a.d * b.d);
+}
+Fraction operator-(Fraction a, Fraction b) {
+    return F(a.n * b.d - b.n * a.d, a.d * b.d);
+}
+bool operator==(Fraction a, Fraction b) {
+    return a.n == b.n && a.d == b.d;
+}
+bool operator<(Fraction a, Fraction b) {
+    return a.n * b.d < b.n * a.d;
+}
+std::string ToString(Fraction a) {
+    return std::to_string(a.n) + "/" + std::to_string(a.d);
+}
+
+bool ReadScore(const std::string& bytes, Score& score, std::string& error) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    if (!result) {
+        error = result.description();
+        return false;
+    }
+    pugi::xml_node root = doc.child("score-partwise");
+    if (!root) {
+        error = "not partwise";
+        return false;
+    }
+    for (pugi::xml_node part : root.children("part")) {
+        std::string id = part.attribute("id").value();
+        Fraction divisions = F(1, 1);
+        int ordinal = 0;
+        for (pugi::xml_node measure : part.children("measure")) {
+            ++ordinal;
+            Fraction cursor;
+            std::vector<Event>* lastVoice = nullptr;
+            for (pugi::xml_node child : measure.children()) {
+                std::string name = child.name();
+                if (name == "attributes") {
+                    if (child.child("divisions"))
+                        divisions = Decimal(child.child_value("divisions"));
+                } else if (name == "backup" || name == "forward") {
+                    Fraction length = Decimal(child.child_value("duration"));
+                    Fraction quarters = F(length.n * divisions.d, length.d * divisions.n);
+                    if (name == "backup") {
+                        cursor = cursor - quarters;
+                        continue;
+                    }
+                    std::string voice = Trim(child.child_value("voice"));
+                    if (!voice.empty()) {
+                        Event rest;
+                        rest.start = cursor;
+                        rest.duration = quarters;
+                        rest.rest = true;
+                        score.voices[VoiceKey{id, ordinal, voice}].push_back(rest);
+                    }
+                    cursor = cursor + quarters;
+                } else if (name == "note") {
+                    std::string voice = Trim(child.child_value("voice"));
+                    if (voice.empty()) voice = "1";
+                    std::string pitch;
+                    if (pugi::xml_node p = child.child("pitch")) {
+                        pitch = Trim(p.child_value("step")) + "/" + Trim(p.child_value("alter")) +
+                                "/" + Trim(p.child_value("octave"));
+                    } else if (pugi::xml_node u = child.child("unpitched")) {
+                        pitch = "u" + Trim(u.child_value("display-step")) +
+                                Trim(u.child_value("display-octave"));
+                    }
+                    bool tieStart = false, tieStop = false;
+                    for (pugi::xml_node tie : child.children("tie")) {
+                        tieStart |= std::strcmp(tie.attribute("type").value(), "start") == 0;
+                        tieStop |= std::strcmp(tie.attribute("type").value(), "stop") == 0;
+                    }
+                    bool rest = static_cast<bool>(child.child("rest"));
+                    if (child.child("chord") && lastVoice && !lastVoice->empty()) {
+                        Event& chord = lastVoice->back();
+                        chord.pitches.push_back(pitch);
+                        chord.tieStart.push_back(tieStart);
+                        chord.tieStop.push_back(tieStop);
+                        continue;
+                    }
+                    Event event;
+                    event.rest = rest;
+                    event.grace = static_cast<bool>(child.child("grace"));
+                    event.start = cursor;
+                    if (!event.grace) {
+                        Fraction length = Decimal(child.child_value("duration"));
+                        event.duration = F(length.n * divisions.d, length.d * divisions.n);
+                        cursor = cursor + event.duration;
+                    }
+                    if (!rest) {
+                        event.pitches.push_back(pitch);
+                        event.tieStart.push_back(tieStart);
+                        event.tieStop.push_back(tieStop);
+                    }
+                    lastVoice = &score.voices[VoiceKey{id, ordinal, voice}];
+                    lastVoice->push_back(event);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<SoundingNote> Sounding(const std::vector<Event>& events) {
+    std::vector<SoundingNote> notes;
+    for (const Event& event : events) {
+        if (event.rest) continue;
+        for (size_t i = 0; i < event.pitches.size(); ++i) {
+            bool continued = false;
+            if (event.tieStop[i] && !event.grace) {
+                for (SoundingNote& note : notes) {
+                    if (note.pitch == event.pitches[i] && note.end == event.start) {
+                        note.end = event.start + event.duration;
+                        continued = true;
+                        break;
+                    }
+                }
+            }
+            if (!continued)
+                notes.push_back(SoundingNote{event.pitches[i] + (event.grace ? "/grace" : ""),
+                                             event.start, event.start + event.duration});
+        }
+    }
+    std::sort(notes.begin(), notes.end(), [](const SoundingNote& a, const SoundingNote& b) {
+        if (!(a.start == b.start)) return a.start < b.start;
+        return a.pitch < b.pitch;
+    });
+    return notes;
+}
+
+}  // namespace corpus

@@ -1,0 +1,61 @@
+// A small MusicXML reader written for the corpus checks, independent of the tool's import:
+// it walks a partwise score and lists, per part, measure and voice, the events in time
+// (notes and chords with their pitches and ties, rests, voiced <forward>s) as exact fractions
+// of a quarter note. It knows nothing of layers, entries or the reference host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corpus {
+
+struct Fraction {
+    int64_t n = 0;
+    int64_t d = 1;
+};
+Fraction F(int64_t n, int64_t d);
+Fraction operator+(Fraction a, Fraction b);
+Fraction operator-(Fraction a, Fraction b);
+bool operator==(Fraction a, Fraction b);
+bool operator<(Fraction a, Fraction b);
+std::string ToString(Fraction a);
+
+struct Event {
+    Fraction start;     // quarters from the start of the measure
+    Fraction duration;  // quarters; 0 for grace notes
+    bool rest = false;
+    bool grace = false;
+    std::vector<std::string> pitches;     // "C#4"; one per note of a chord
+    std::vector<bool> tieStart, tieStop;  // per pitch
+};
+
+// Key: part id, measure ordinal (from 1), voice label.
+struct VoiceKey {
+    std::string part;
+    int measure = 0;
+    std::string voice;
+    bool operator<(const VoiceKey& o) const {
+        if (part != o.part) return part < o.part;
+        if (measure != o.measure) return measure < o.measure;
+        return voice < o.voice;
+    }
+};
+
+struct Score {
+    std::map<VoiceKey, std::vector<Event>> voices;
+};
+
+// Reads the text (any encoding the XML parser detects); false with a reason.
+bool ReadScore(const std::string& bytes, Score& score, std::string& error);
+
+// A note as it sounds: its pitch, its start, and its end after following ties in the measure.
+struct SoundingNote {
+    std::string pitch;
+    Fraction start;
+    Fraction end;
+};
+std::vector<SoundingNote> Sounding(const std::vector<Event>& events);
+
+}  // namespace corpus
