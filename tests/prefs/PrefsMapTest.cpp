@@ -176,18 +176,19 @@ TEST(PrefsStructMapTest, EntriesWithFixedValuesHoldThem) {
         EXPECT_EQ(e.sourceIndex, c.sourceIndex);
         EXPECT_EQ(e.destOffset, c.destOffset);
         EXPECT_EQ(e.fieldSize, c.size);
-        EXPECT_EQ(e.conversion, c.conversion);
+        EXPECT_EQ(static_cast<int>(e.conversion), static_cast<int>(c.conversion));
     }
 }
 
 TEST(PrefsStructMapTest, OnlyThePianoBraceMapIsAllLongHighFirstAndOnlyOneMiscFieldIsInverted) {
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(EDTPianoBracePrefs_MAP_ARRAY[i].fieldSize, 4);
-        EXPECT_EQ(EDTPianoBracePrefs_MAP_ARRAY[i].conversion, kPrefsConvertHighLow);
+        EXPECT_EQ(static_cast<int>(EDTPianoBracePrefs_MAP_ARRAY[i].conversion),
+                  static_cast<int>(kPrefsConvertHighLow));
     }
     for (int i = 12; i <= 17; ++i) {
         const PREFERENCE_LOCATION_MAPRECORD& e = EDTSmartShapePrefs_MAP_ARRAY[i];
-        EXPECT_EQ(e.conversion, kPrefsConvertLowByte) << i;
+        EXPECT_EQ(static_cast<int>(e.conversion), static_cast<int>(kPrefsConvertLowByte)) << i;
         EXPECT_TRUE(e.letters == L("12") || e.letters == L("11") || e.letters == L("69")) << i;
     }
     int inverted = 0;
