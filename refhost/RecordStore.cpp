@@ -384,7 +384,8 @@ bool RecordStore::TupletGet(const RecordKey& key, std::vector<uint8_t>* bytes) c
     return true;
 }
 
-RecordKey RecordStore::ChooseNewKey(uint32_t tag, RecordKey key) const {
+bool RecordStore::ChooseNewKey(uint32_t tag, RecordKey* chosen) const {
+    RecordKey key = *chosen;
     std::vector<RecordKey> keys;
     if (tag == kTupletTag) {
         // Tuplet numbers of the entry, from the document.
@@ -406,14 +407,19 @@ RecordKey RecordStore::ChooseNewKey(uint32_t tag, RecordKey key) const {
         for (const RecordKey& k : keys)
             if (k.word1 == at.word1 && k.word2 == at.word2 && k.word4 == at.word4)
                 next = std::max(next, k.inci + 1);
-        return static_cast<uint16_t>(next);
+        return next;
     };
+    // A number that does not fit below the 0xFFFF marker cannot be given out.
+    auto fits = [](int number) { return number < kNewNumber; };
     if (field == InciField::kInci && key.inci == kNewNumber) {
-        key.inci = nextInci(key);
+        const int next = nextInci(key);
+        if (!fits(next)) return false;
+        key.inci = static_cast<uint16_t>(next);
     } else if (key.word1 == kNewNumber) {
         int next = 1;
         for (const RecordKey& k : keys)
             if (k.word1 != kNewNumber) next = std::max(next, k.word1 + 1);
+        if (!fits(next)) return false;
         key.word1 = static_cast<uint16_t>(next);
         if (key.word2 == kNewNumber) key.word2 = 0;
     } else if (key.word2 == kNewNumber) {
@@ -421,11 +427,15 @@ RecordKey RecordStore::ChooseNewKey(uint32_t tag, RecordKey key) const {
         for (const RecordKey& k : keys)
             if (k.word1 == key.word1 && k.inci == key.inci && k.word4 == key.word4)
                 next = std::max(next, k.word2 + 1);
+        if (!fits(next)) return false;
         key.word2 = static_cast<uint16_t>(next);
     } else if (key.inci == kNewNumber) {
-        key.inci = nextInci(key);
+        const int next = nextInci(key);
+        if (!fits(next)) return false;
+        key.inci = static_cast<uint16_t>(next);
     }
-    return key;
+    *chosen = key;
+    return true;
 }
 
 // After a delete, the records after the deleted one in its run of incis move down by one.
@@ -512,8 +522,8 @@ int32_t RecordStore::Create(uint32_t tag, void* address, const void* bytes, int3
     int32_t answer = 0;
     const RecordKey asked = address != nullptr ? RecordKey::FromBytes(address) : RecordKey();
     if (address != nullptr && bytes != nullptr && size > 0 && !Fires(faults_.refuseCreate)) {
-        const RecordKey key = ChooseNewKey(tag, asked);
-        if (!Has(tag, key)) {
+        RecordKey key = asked;
+        if (ChooseNewKey(tag, &key) && !Has(tag, key)) {
             const uint8_t* data = static_cast<const uint8_t*>(bytes);
             if (tag == kTupletTag)
                 Put(tag, key, std::vector<uint8_t>(data, data + size));

@@ -156,7 +156,9 @@ private:
     // Tuplet records live in the document.
     bool TupletGet(const RecordKey& key, std::vector<uint8_t>* bytes) const;
     std::vector<RecordKey> TupletKeys() const;
-    RecordKey ChooseNewKey(uint32_t tag, RecordKey key) const;
+    // Fills in the number marked 0xFFFF; false when the next number would not fit in 16 bits
+    // below the marker.
+    bool ChooseNewKey(uint32_t tag, RecordKey* key) const;
     void CloseGap(uint32_t tag, const RecordKey& deleted);
 
     std::map<uint32_t, Records> records_;

@@ -95,6 +95,23 @@ TEST_F(RecordStoreTest, CreateAtAnAddressThatIsTakenIsRefused) {
     EXPECT_EQ(store().Get(kItemTag, Key(2)), Bytes({2}));
 }
 
+TEST_F(RecordStoreTest, CreateIsRefusedWhenTheNextNumberWouldNotFitItsField) {
+    store().Put(kItemTag, Key(0xFFFE), Bytes({1}));
+    store().Put(kItemTag, Key(3, 0xFFFE), Bytes({2}));
+    store().Put(kDetailTag, Key(9, 0, 0xFFFE), Bytes({3}));
+    const uint8_t byte = 5;
+    const EnigmaAddress asked[] = {{0xFFFF, 0xFFFF, 0, 0}, {3, 0xFFFF, 0, 0}};
+    for (EnigmaAddress address : asked) {
+        const EnigmaAddress before = address;
+        EXPECT_EQ(FX_CreateEData(kItemTag, &address, &byte, 1, kHostVersionWord), 0);
+        EXPECT_EQ(std::memcmp(&address, &before, sizeof address), 0);
+    }
+    EnigmaAddress detail = {9, 0, 0xFFFF, 0};
+    EXPECT_EQ(FX_CreateEData(kDetailTag, &detail, &byte, 1, kHostVersionWord), 0);
+    EXPECT_EQ(store().Count(kItemTag), 2);
+    EXPECT_EQ(store().Count(kDetailTag), 1);
+}
+
 TEST_F(RecordStoreTest, RecordRoundTripCreateLoadChangeSaveLoadDelete) {
     EnigmaAddress address = {0xFFFF, 0xFFFF, 0, 0};
     std::vector<uint8_t> record = Bytes({1, 2, 3, 4});
