@@ -242,8 +242,9 @@ TEST_F(FCNoteEntryCellTest, CopyEntriesGivesTheTargetCopiesWithItsOwnNumbers) {
     EXPECT_EQ("N0:1024x2 N1024:1024 R2048:2048", testsupport::RenderFrame(to));
     EXPECT_EQ(0u, to->entries[0].flags & kEntryDetailFlagsMask);
     EXPECT_EQ(kEntryStemUpFlag, to->entries[0].flags & kEntryStemUpFlag);
-    EXPECT_EQ(0x0001, to->entries[0].flags2);
-    for (int i = 0; i < 3; ++i) EXPECT_NE(from->entries[i].entryNumber, to->entries[i].entryNumber);
+    EXPECT_EQ(0x0001, +to->entries[0].flags2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(+from->entries[i].entryNumber, +to->entries[i].entryNumber);
     cell.ClearAll();  // the entry objects of the target are stale now
 }
 

@@ -66,8 +66,8 @@ TEST_F(FCNoteEntryTest, EntryReadsItsRecordAndFrame) {
     }
     note->SetDuration(700);
     note->SetMeasurePos(12);
-    EXPECT_EQ(700, Record(note).duration);
-    EXPECT_EQ(12, Record(note).measurePos);
+    EXPECT_EQ(700, +Record(note).duration);
+    EXPECT_EQ(12, +Record(note).measurePos);
 }
 
 TEST_F(FCNoteEntryTest, EntryTakesTheStaffNumberNotTheSlot) {
@@ -88,7 +88,7 @@ TEST_F(FCNoteEntryTest, AddNewNoteTakesTheSmallestFreeIdAndTheCreatedFlag) {
     ASSERT_NE(nullptr, added);
     EXPECT_EQ(3, added->GetNoteID());
     EXPECT_EQ(kNoteCreatedFlag, added->GetNoteFlags() & kNoteCreatedFlag);
-    EXPECT_EQ(4, Record(entry).noteCount);
+    EXPECT_EQ(4, +Record(entry).noteCount);
     EXPECT_EQ(4, entry->GetCount());
     EXPECT_EQ(&Record(entry).notes[3], added->GetNoteRecord());
     EXPECT_EQ(0, added->GetDisplacement());
@@ -101,7 +101,7 @@ TEST_F(FCNoteEntryTest, AddNewNoteRefusesRestsAndFullChords) {
     EXPECT_EQ(nullptr, Entry(0)->AddNewNote());
     EXPECT_EQ(0, std::memcmp(&before, &Record(Entry(0)), sizeof(before)));
     EXPECT_EQ(nullptr, Entry(1)->AddNewNote());
-    EXPECT_EQ(12, Record(Entry(1)).noteCount);
+    EXPECT_EQ(12, +Record(Entry(1)).noteCount);
 }
 
 TEST_F(FCNoteEntryTest, DeletingTheOnlyNoteMakesARestAndClearsTheDetailFlags) {
@@ -113,9 +113,9 @@ TEST_F(FCNoteEntryTest, DeletingTheOnlyNoteMakesARestAndClearsTheDetailFlags) {
     const uint32_t before = Record(entry).flags;
     EXPECT_TRUE(entry->DeleteNote(entry->GetItemAt(0)));
     EXPECT_TRUE(entry->IsRest());
-    EXPECT_EQ(0, Record(entry).noteCount);
+    EXPECT_EQ(0, +Record(entry).noteCount);
     EXPECT_EQ(0, entry->GetCount());
-    EXPECT_EQ(before & ~cleared, Record(entry).flags);
+    EXPECT_EQ(before & ~cleared, +Record(entry).flags);
     EXPECT_EQ(kEntryStemUpFlag, Record(entry).flags & kEntryStemUpFlag);
 }
 
@@ -124,7 +124,7 @@ TEST_F(FCNoteEntryTest, DeletingOneOfTwoNotesKeepsTheOtherInSlotZero) {
     FCNoteEntry* entry = Entry(0);
     SetPitches(entry, {{-1, 0}, {5, 1}});
     EXPECT_TRUE(entry->DeleteNote(entry->GetItemAt(0)));
-    EXPECT_EQ(1, Record(entry).noteCount);
+    EXPECT_EQ(1, +Record(entry).noteCount);
     ASSERT_EQ(1, entry->GetCount());
     EXPECT_EQ(5, entry->GetItemAt(0)->GetDisplacement());
     EXPECT_EQ(1, entry->GetItemAt(0)->GetRaiseLower());
@@ -153,11 +153,11 @@ TEST_F(FCNoteEntryTest, PackingRemovesMarkedNotesAndLeavesUnmarkedEntriesUntouch
     entry->GetItemAt(3)->_MarkForDeletion();
     entry->_PackEXENTRYNotes();
     ASSERT_EQ(2, entry->GetCount());
-    EXPECT_EQ(2, Record(entry).noteCount);
-    EXPECT_EQ(0, Record(entry).notes[0].displacement);
-    EXPECT_EQ(4, Record(entry).notes[1].displacement);
+    EXPECT_EQ(2, +Record(entry).noteCount);
+    EXPECT_EQ(0, +Record(entry).notes[0].displacement);
+    EXPECT_EQ(4, +Record(entry).notes[1].displacement);
     // Slots past the count keep their bytes until the frame is cleaned.
-    EXPECT_EQ(4, Record(entry).notes[2].displacement);
+    EXPECT_EQ(4, +Record(entry).notes[2].displacement);
     for (int i = 0; i < 2; ++i) EXPECT_FALSE(entry->GetItemAt(i)->IsMarkedForDeletion());
 }
 
@@ -169,7 +169,7 @@ TEST_F(FCNoteEntryTest, PackingAwayEveryNoteClearsOnlyTheNoteFlag) {
     entry->GetItemAt(1)->_MarkForDeletion();
     entry->_PackEXENTRYNotes();
     EXPECT_TRUE(entry->IsRest());
-    EXPECT_EQ(0, Record(entry).noteCount);
+    EXPECT_EQ(0, +Record(entry).noteCount);
     EXPECT_EQ(kEntryArticulationFlag, Record(entry).flags & kEntryArticulationFlag);
 }
 
@@ -225,7 +225,7 @@ TEST_F(FCNoteEntryTest, CopyNoteLeavesOneNoteWithIdOne) {
     source->SetNoteID(7);
     source->SetDisplacement(-4);
     Entry(0)->CopyNote(source);
-    EXPECT_EQ(1, Record(Entry(0)).noteCount);
+    EXPECT_EQ(1, +Record(Entry(0)).noteCount);
     ASSERT_EQ(1, Entry(0)->GetCount());
     EXPECT_EQ(1, Entry(0)->GetItemAt(0)->GetNoteID());
     EXPECT_EQ(-4, Entry(0)->GetItemAt(0)->GetDisplacement());
@@ -233,7 +233,7 @@ TEST_F(FCNoteEntryTest, CopyNoteLeavesOneNoteWithIdOne) {
     Load("N0:1024x3");
     Entry(0)->GetItemAt(2)->SetDisplacement(9);
     Entry(0)->CopyNote(Entry(0)->GetItemAt(2));
-    EXPECT_EQ(9, Record(Entry(0)).notes[0].displacement);
+    EXPECT_EQ(9, +Record(Entry(0)).notes[0].displacement);
     EXPECT_EQ(1, Entry(0)->GetCount());
 }
 
@@ -242,9 +242,9 @@ TEST_F(FCNoteEntryTest, CopyNotesCopiesTheRecordsButNotTheEntryFlags) {
     Record(Entry(0)).notes[1].flags |= kNoteTieFlag;
     const uint32_t restFlags = Record(Entry(1)).flags;
     Entry(1)->CopyNotes(Entry(0));
-    EXPECT_EQ(3, Record(Entry(1)).noteCount);
+    EXPECT_EQ(3, +Record(Entry(1)).noteCount);
     EXPECT_EQ(0, std::memcmp(Record(Entry(0)).notes, Record(Entry(1)).notes, 3 * sizeof(EXNOTE)));
-    EXPECT_EQ(restFlags, Record(Entry(1)).flags);
+    EXPECT_EQ(restFlags, +Record(Entry(1)).flags);
     EXPECT_EQ(3, Entry(1)->GetCount());
 }
 
@@ -256,8 +256,8 @@ TEST_F(FCNoteEntryTest, NoteCountsBeyondTwelveAreReadAsTwelve) {
     Entry(0)->_UpdateNoteCollection();
     EXPECT_EQ(12, Entry(0)->GetCount());
     Entry(1)->CopyNotes(Entry(0));
-    EXPECT_EQ(12, Record(Entry(1)).noteCount);
-    EXPECT_EQ(512, Record(Entry(1)).measurePos);
+    EXPECT_EQ(12, +Record(Entry(1)).noteCount);
+    EXPECT_EQ(512, +Record(Entry(1)).measurePos);
     Record(Entry(0)).noteCount = -3;
     Entry(0)->_UpdateNoteCollection();
     EXPECT_EQ(0, Entry(0)->GetCount());
@@ -273,8 +273,8 @@ TEST_F(FCNoteEntryTest, MakeRestKeepsTheNoteBytesAndClearsFourFlags) {
     EXNOTE notes[2];
     std::memcpy(notes, Record(entry).notes, sizeof(notes));
     entry->MakeRest();
-    EXPECT_EQ(0, Record(entry).noteCount);
-    EXPECT_EQ(before & ~cleared, Record(entry).flags);
+    EXPECT_EQ(0, +Record(entry).noteCount);
+    EXPECT_EQ(before & ~cleared, +Record(entry).flags);
     EXPECT_EQ(kEntryTupletFlag, Record(entry).flags & kEntryTupletFlag);
     EXPECT_EQ(0, std::memcmp(notes, Record(entry).notes, sizeof(notes)));
     EXPECT_EQ(0, entry->GetCount());
@@ -285,11 +285,11 @@ TEST_F(FCNoteEntryTest, MakeMovableRestOnARestWithoutNotes) {
     FCNoteEntry* entry = Entry(0);
     Record(entry).flags |= kEntryDefaultRestFlag;
     entry->MakeMovableRest();
-    EXPECT_EQ(1, Record(entry).noteCount);
+    EXPECT_EQ(1, +Record(entry).noteCount);
     ASSERT_EQ(1, entry->GetCount());
-    EXPECT_EQ(31, Record(entry).notes[0].noteID);
-    EXPECT_EQ(1500, Record(entry).notes[0].displacement);
-    EXPECT_EQ(kNoteCreatedFlag, Record(entry).notes[0].flags);
+    EXPECT_EQ(31, +Record(entry).notes[0].noteID);
+    EXPECT_EQ(1500, +Record(entry).notes[0].displacement);
+    EXPECT_EQ(kNoteCreatedFlag, +Record(entry).notes[0].flags);
     EXPECT_EQ(0u, Record(entry).flags & kEntryDefaultRestFlag);
     EXPECT_TRUE(entry->IsRest());
 }
@@ -298,10 +298,10 @@ TEST_F(FCNoteEntryTest, MakeMovableRestOnANoteChangesOnlyItsFirstNote) {
     Load("N0:1024x2");
     FCNoteEntry* entry = Entry(0);
     entry->MakeMovableRest();
-    EXPECT_EQ(2, Record(entry).noteCount);
-    EXPECT_EQ(31, Record(entry).notes[0].noteID);
-    EXPECT_EQ(1500, Record(entry).notes[0].displacement);
-    EXPECT_EQ(2, Record(entry).notes[1].noteID);
+    EXPECT_EQ(2, +Record(entry).noteCount);
+    EXPECT_EQ(31, +Record(entry).notes[0].noteID);
+    EXPECT_EQ(1500, +Record(entry).notes[0].displacement);
+    EXPECT_EQ(2, +Record(entry).notes[1].noteID);
     EXPECT_TRUE(entry->IsNote());
 }
 
@@ -329,7 +329,7 @@ TEST_F(FCNoteEntryTest, TiesAndAccidentalsApplyToNotesOnly) {
     EXPECT_FALSE(Entry(1)->IsTied());
     Entry(1)->SetAccidentals(true);
     Entry(1)->TieAll(false);
-    EXPECT_EQ(kNoteTieFlag, rest.notes[0].flags);
+    EXPECT_EQ(kNoteTieFlag, +rest.notes[0].flags);
 }
 
 TEST_F(FCNoteEntryTest, FlippableByFlagsAndNeighbours) {
@@ -438,7 +438,7 @@ TEST_F(FCNoteEntryTest, PitchesAreAddedFoundAndCopied) {
 TEST_F(FCNoteEntryTest, AddPitchesStopsAtTwelveNotes) {
     Load("N0:512x11 N512:512x3");
     EXPECT_EQ(1, Entry(0)->AddPitches(Entry(1)));
-    EXPECT_EQ(12, Record(Entry(0)).noteCount);
+    EXPECT_EQ(12, +Record(Entry(0)).noteCount);
     EXPECT_EQ(3, Entry(1)->AddPitches(Entry(1)));  // from itself: its own three notes
     EXPECT_EQ(6, Entry(1)->GetCount());
 }
@@ -497,9 +497,9 @@ TEST_F(FCNoteEntryTest, NewNotesSurviveTheSaveWithTheirPitches) {
     ASSERT_TRUE(cell_->Save());
     const std::vector<EXENTRY> stored = doc().CellEntries({1, 1, 0});
     ASSERT_EQ(2u, stored.size());
-    EXPECT_EQ(2, stored[0].noteCount);
-    EXPECT_EQ(4, stored[0].notes[1].displacement);
-    EXPECT_EQ(2, stored[0].notes[1].noteID);
+    EXPECT_EQ(2, +stored[0].noteCount);
+    EXPECT_EQ(4, +stored[0].notes[1].displacement);
+    EXPECT_EQ(2, +stored[0].notes[1].noteID);
 }
 
 }  // namespace
