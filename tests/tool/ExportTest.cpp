@@ -1,0 +1,202 @@
+// Writing changes back into the original text: only the changed notes' bytes change.
+// The changes are made directly in the reference-host document, as the module would.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ToolTestSupport.h"
+#include "refhost/ReferenceHost.h"
+#include "tools/noteends/MusicXmlExport.h"
+#include "tools/noteends/Tool.h"
+
+namespace {
+
+using namespace tooltest;
+
+TEST(NoteValuesTest, LengthsSplitIntoPlainOrDottedValuesLongestFirst) {
+    struct Case {
+        int32_t units;
+        std::vector<int32_t> pieces;
+    } cases[] = {
+        {1024, {1024}},
+        {1536, {1536}},
+        {1792, {1792}},
+        {1280, {1024, 256}},
+        {640, {512, 128}},
+        {2560, {2048, 512}},
+        {4, {4}},
+        {3, {}},
+        {4096 + 1024, {4096, 1024}},
+        {0, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(noteends::SplitIntoNoteValues(c.units), c.pieces) << c.units;
+    std::string type;
+    int dots = -1;
+    ASSERT_TRUE(noteends::NoteValueName(768, type, dots));
+    EXPECT_EQ(type, "eighth");
+    EXPECT_EQ(dots, 1);
+    ASSERT_TRUE(noteends::NoteValueName(3584, type, dots));
+    EXPECT_EQ(type, "half");
+    EXPECT_EQ(dots, 2);
+    EXPECT_FALSE(noteends::NoteValueName(1280, type, dots));
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        refhost::Host().Install("FINALE.EXE");
+        document_ = &refhost::Host().Reset();
+    }
+
+    void Import(const std::string& text) {
+        text_ = text;
+        score_ = std::make_unique<noteends::ImportedScore>();
+        std::string error;
+        ASSERT_EQ(noteends::ImportMusicXml(text_, *score_, error), noteends::ImportResult::Ok)
+            << error;
+        noteends::BuildDocument(*score_, *document_);
+    }
+
+    // Sets (position, duration) of each entry of a cell, in order; duration 0 removes it.
+    void Change(int staff, int measure, int layer,
+                const std::vector<std::pair<int, int>>& entries) {
+        refhost::CellAddress cell{staff, measure, layer};
+        std::vector<EXENTRY> records = document_->CellEntries(cell);
+        std::vector<EXENTRY> kept;
+        for (size_t i = 0; i < records.size() && i < entries.size(); ++i) {
+            if (entries[i].second == 0) continue;
+            records[i].measurePos = entries[i].first;
+            records[i].duration = static_cast<int16_t>(entries[i].second);
+            kept.push_back(records[i]);
+        }
+        ASSERT_TRUE(document_->SetCellEntries(cell, kept));
+    }
+
+    std::string Export() {
+        std::string result;
+        summary_ = noteends::ChangeSummary();
+        noteends::ExportChanges(*score_, *document_, text_, result, summary_);
+        return result;
+    }
+
+    refhost::Document* document_ = nullptr;
+    std::unique_ptr<noteends::ImportedScore> score_;
+    noteends::ChangeSummary summary_;
+    std::string text_;
+};
+
+TEST_F(ExportTest, NoChangeGivesTheSameText) {
+    Import(Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                                Note("r", 13, "half"))));
+    EXPECT_EQ(Export(), text_);
+    EXPECT_FALSE(summary_.Changed());
+}
+
+TEST_F(ExportTest, LengthenedNoteGetsNewDurationTypeAndDotsAndTheUsedUpRestDisappears) {
+    std::string before = Attributes(4) + "      <!-- keep me -->\n";
+    std::string note = Note("C4", 3, "eighth", "1", "        <dot/>\n        <stem>up</stem>\n");
+    std::string rest = Note("r", 1, "16th");
+    std::string after = Note("D4", 12, "half", "1", "        <dot/>\n");
+    Import(Score(Measure(1, before + note + rest + after)));
+    Change(1, 1, 0, {{0, 1024}, {1024, 0}, {1024, 3072}});
+    std::string expected = Score(
+        Measure(1, before + Note("C4", 4, "quarter", "1", "        <stem>up</stem>\n") + after));
+    EXPECT_EQ(Export(), expected);
+    EXPECT_EQ(summary_.lengthened, 1);
+    EXPECT_EQ(summary_.removed, 1);
+    EXPECT_EQ(summary_.shortened, 0);
+}
+
+TEST_F(ExportTest, LengthThatIsNoSingleValueIsWrittenAsTiedNotesAndTheRestShrinks) {
+    std::string lead = Attributes(4) + Note("r", 1, "16th");
+    Import(Score(Measure(1, lead + Note("B4", 4, "quarter") +
+                                Note("r", 3, "eighth", "1", "        <dot/>\n") +
+                                Note("C5", 8, "half"))));
+    Change(1, 1, 0, {{0, 256}, {256, 1280}, {1536, 512}, {2048, 2048}});
+    std::string tiedFirst = Note("B4", 4, "quarter");
+    tiedFirst.insert(tiedFirst.find("        <voice>"), "        <tie type=\"start\"/>\n");
+    tiedFirst.insert(
+        tiedFirst.find("      </note>"),
+        "        <notations>\n          <tied type=\"start\"/>\n        </notations>\n");
+    std::string tiedSecond = Note("B4", 1, "16th");
+    tiedSecond.insert(tiedSecond.find("        <voice>"), "        <tie type=\"stop\"/>\n");
+    tiedSecond.insert(
+        tiedSecond.find("      </note>"),
+        "        <notations>\n          <tied type=\"stop\"/>\n        </notations>\n");
+    std::string expected = Score(
+        Measure(1, lead + tiedFirst + tiedSecond + Note("r", 2, "eighth") + Note("C5", 8, "half")));
+    EXPECT_EQ(Export(), expected);
+    EXPECT_EQ(summary_.lengthened, 1);
+    EXPECT_EQ(summary_.shortened, 1);
+}
+
+TEST_F(ExportTest, EveryNoteOfALengthenedChordIsRewrittenAndAHiddenRestStaysAForward) {
+    std::string chord =
+        Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+        Note("E4", 3, "eighth", "1", "        <dot/>\n").replace(12, 0, "\n        <chord/>");
+    std::string forward =
+        "      <forward>\n        <duration>13</duration>\n        <voice>1</voice>\n      "
+        "</forward>\n";
+    Import(Score(Measure(1, Attributes(4) + chord + forward)));
+    Change(1, 1, 0, {{0, 1024}, {1024, 3072}});
+    std::string expected =
+        Score(Measure(1, Attributes(4) + Note("C4", 4, "quarter") +
+                             Note("E4", 4, "quarter").replace(12, 0, "\n        <chord/>") +
+                             "      <forward>\n        <duration>12</duration>\n        "
+                             "<voice>1</voice>\n      </forward>\n"));
+    EXPECT_EQ(Export(), expected);
+    EXPECT_EQ(summary_.lengthened, 1);
+    EXPECT_EQ(summary_.shortened, 1);
+}
+
+TEST_F(ExportTest, ChangesTheTextCannotHoldAreReportedAndNotWritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> entries;
+    } cases[] = {
+        {"a note shortened", {{0, 512}, {512, 3584}}},
+        {"a note moved", {{256, 768}, {1024, 3072}}},
+        {"a note removed", {{0, 0}, {768, 3328}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Import(Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                                    Note("r", 13, "half"))));
+        Change(1, 1, 0, c.entries);
+        EXPECT_EQ(Export(), text_) << c.what;
+        EXPECT_FALSE(summary_.Changed()) << c.what;
+        EXPECT_EQ(summary_.unwritten.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(ExportTest, BytesOutsideTheChangedNotesStayExactlyAsTheyWere) {
+    // Unusual but legal spelling around the notes: attributes in single quotes, comments,
+    // CRLF line ends, an entity, a processing instruction.
+    std::string text =
+        "<?xml version='1.0' encoding='UTF-8'?>\r\n<score-partwise version='4.0'>\r\n"
+        "<part-list><score-part id='P1'><part-name>A &amp; "
+        "B</part-name></score-part></part-list>\r\n"
+        "<part id='P1'><measure number='1'><attributes><divisions>4</divisions></attributes>\r\n"
+        "<?app hint?><note default-x='10'><pitch><step>C</step><octave>4</octave></pitch>"
+        "<duration>3</duration><voice>1</voice><type>eighth</type><dot/></note>\r\n"
+        "<note><rest/><duration>13</duration><voice>1</voice><type>half</type></note><!-- end "
+        "-->\r\n"
+        "</measure></part></score-partwise>\r\n";
+    Import(text);
+    Change(1, 1, 0, {{0, 1024}, {1024, 3072}});
+    std::string result = Export();
+    size_t noteAt = text.find("<note default-x");
+    size_t tailAt = text.find("<!-- end -->");
+    EXPECT_EQ(result.substr(0, noteAt), text.substr(0, noteAt));
+    EXPECT_EQ(result.substr(result.size() - (text.size() - tailAt)), text.substr(tailAt));
+    EXPECT_NE(result.find("<note default-x='10'><pitch><step>C</step><octave>4</octave></pitch>"
+                          "<duration>4</duration><voice>1</voice><type>quarter</type></note>"),
+              std::string::npos)
+        << result;
+    EXPECT_NE(result.find("<duration>12</duration><voice>1</voice><type>half</type><dot/></note>"),
+              std::string::npos)
+        << result;
+}
+
+}  // namespace

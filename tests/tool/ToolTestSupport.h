@@ -1,0 +1,56 @@
+// Small inline scores for the tool's tests: a partwise document around measures given as
+// MusicXML text, and helpers to import it.
+#pragma once
+
+#include <string>
+
+#include "tools/noteends/ImportedScore.h"
+#include "tools/noteends/MusicXmlImport.h"
+
+namespace tooltest {
+
+// One part "P1" whose measures are the given text (each "<measure ...>...</measure>").
+inline std::string Score(const std::string& measures, const std::string& secondPart = "") {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<score-partwise version=\"4.0\">\n"
+        "  <part-list>\n"
+        "    <score-part id=\"P1\"><part-name>One</part-name></score-part>\n";
+    if (!secondPart.empty())
+        text += "    <score-part id=\"P2\"><part-name>Two</part-name></score-part>\n";
+    text += "  </part-list>\n  <part id=\"P1\">\n" + measures + "  </part>\n";
+    if (!secondPart.empty()) text += "  <part id=\"P2\">\n" + secondPart + "  </part>\n";
+    return text + "</score-partwise>\n";
+}
+
+inline std::string Attributes(int divisions, const std::string& more = "") {
+    return "      <attributes><divisions>" + std::to_string(divisions) +
+           "</divisions><time><beats>4</beats><beat-type>4</beat-type></time>" + more +
+           "</attributes>\n";
+}
+
+// A note element: pitch like "C4", "F#5", "Bb3" or "r" for a rest.
+inline std::string Note(const std::string& pitch, int duration, const std::string& type,
+                        const std::string& voice = "1", const std::string& extra = "") {
+    std::string text = "      <note>\n";
+    if (pitch == "r") {
+        text += "        <rest/>\n";
+    } else {
+        text += "        <pitch>\n          <step>" + pitch.substr(0, 1) + "</step>\n";
+        std::string accidental = pitch.substr(1, pitch.size() - 2);
+        if (accidental == "#") text += "          <alter>1</alter>\n";
+        if (accidental == "b") text += "          <alter>-1</alter>\n";
+        text +=
+            "          <octave>" + pitch.substr(pitch.size() - 1) + "</octave>\n        </pitch>\n";
+    }
+    text += "        <duration>" + std::to_string(duration) + "</duration>\n";
+    text += "        <voice>" + voice + "</voice>\n";
+    text += "        <type>" + type + "</type>\n" + extra + "      </note>\n";
+    return text;
+}
+
+inline std::string Measure(int number, const std::string& body) {
+    return "    <measure number=\"" + std::to_string(number) + "\">\n" + body + "    </measure>\n";
+}
+
+}  // namespace tooltest
