@@ -13,6 +13,11 @@ namespace {
 constexpr int kMaxStaffNumber = 32767;
 constexpr int kMaxMeasureCount = 32767;
 
+// The entry number by value: the packed record's field is not aligned for a reference.
+uint32_t Number(const EXENTRY& entry) {
+    return entry.entryNumber;
+}
+
 }  // namespace
 
 Document::Document() : layerShown_(kDefaultMaxLayers, true) {
@@ -223,14 +228,14 @@ void Document::Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
                       const std::vector<EXENTRY>& kept) {
     uint64_t key = Key(cell);
     std::unordered_set<uint32_t> keptNumbers;
-    for (const EXENTRY& entry : kept) keptNumbers.insert(entry.entryNumber);
+    for (const EXENTRY& entry : kept) keptNumbers.insert(Number(entry));
     std::vector<uint32_t> removed;
     for (const EXENTRY& entry : old) {
-        if (entry.entryNumber == 0 || keptNumbers.count(entry.entryNumber) != 0) continue;
-        auto it = numberIndex_.find(entry.entryNumber);
+        if (entry.entryNumber == 0 || keptNumbers.count(Number(entry)) != 0) continue;
+        auto it = numberIndex_.find(Number(entry));
         if (it != numberIndex_.end() && it->second == key) {
             numberIndex_.erase(it);
-            removed.push_back(entry.entryNumber);
+            removed.push_back(Number(entry));
         }
     }
     RemoveEntries(removed);
@@ -243,8 +248,8 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
     std::unordered_set<uint32_t> seen;
     for (const EXENTRY& entry : entries) {
         if (entry.entryNumber == 0) continue;
-        if (!seen.insert(entry.entryNumber).second) return false;
-        auto it = numberIndex_.find(entry.entryNumber);
+        if (!seen.insert(Number(entry)).second) return false;
+        auto it = numberIndex_.find(Number(entry));
         if (it != numberIndex_.end() && it->second != key) return false;
     }
     for (const EXTGFTUPLET& tuplet : tuplets)
@@ -260,8 +265,8 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
     if (found != cells_.end()) old = found->second.entries;
     Forget(cell, old, stored);
     for (const EXENTRY& entry : stored) {
-        numberIndex_[entry.entryNumber] = key;
-        tuplets_.erase(entry.entryNumber);
+        numberIndex_[Number(entry)] = key;
+        tuplets_.erase(Number(entry));
     }
     for (const EXTGFTUPLET& tuplet : tuplets) {
         uint32_t number = stored[static_cast<size_t>(tuplet.entryIndex)].entryNumber;
@@ -276,13 +281,13 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
 
 uint32_t Document::AddEntry(const CellAddress& cell, const EXENTRY& entry) {
     if (!IsValidCell(cell)) return 0;
-    if (entry.entryNumber != 0 && numberIndex_.count(entry.entryNumber) != 0) return 0;
+    if (entry.entryNumber != 0 && numberIndex_.count(Number(entry)) != 0) return 0;
     EXENTRY stored = entry;
     if (stored.entryNumber == 0) stored.entryNumber = NewEntryNumber();
     NoteNumbers({stored});
     uint64_t key = Key(cell);
     cells_[key].entries.push_back(stored);
-    numberIndex_[stored.entryNumber] = key;
+    numberIndex_[Number(stored)] = key;
     return stored.entryNumber;
 }
 
@@ -302,7 +307,7 @@ std::vector<EXTGFTUPLET> Document::CellTuplets(const CellAddress& cell) const {
     const std::vector<EXENTRY>* entries = Entries(cell);
     if (entries == nullptr || tuplets_.empty()) return result;
     for (size_t i = 0; i < entries->size(); ++i) {
-        auto it = tuplets_.find((*entries)[i].entryNumber);
+        auto it = tuplets_.find(Number((*entries)[i]));
         if (it == tuplets_.end()) continue;
         for (const Tuplet& tuplet : it->second) {
             EXTGFTUPLET record = tuplet.record;
@@ -346,7 +351,7 @@ bool Document::FindEntry(uint32_t entryNumber, CellAddress* cell, int* index) co
 std::vector<uint32_t> Document::DuplicateEntryNumbers() const {
     std::map<uint32_t, int> counts;
     for (const auto& item : cells_)
-        for (const EXENTRY& entry : item.second.entries) ++counts[entry.entryNumber];
+        for (const EXENTRY& entry : item.second.entries) ++counts[Number(entry)];
     std::vector<uint32_t> duplicates;
     for (const auto& item : counts)
         if (item.second > 1 || item.first == 0) duplicates.push_back(item.first);
@@ -366,7 +371,7 @@ bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int co
     Forget(cell, old, stored);
     // A record saved here now lives here, even when a cell not yet saved still holds the
     // same number (music moved between cells by the module): the index follows the last save.
-    for (const EXENTRY& entry : stored) numberIndex_[entry.entryNumber] = key;
+    for (const EXENTRY& entry : stored) numberIndex_[Number(entry)] = key;
     if (stored.empty())
         cells_.erase(key);
     else
@@ -581,7 +586,7 @@ bool Document::PasteMusic(const MusicClip& clip, const ECELLPOS& at) {
         SetCellEntries(cell, entries, copied.tuplets);
         const std::vector<EXENTRY>* stored = Entries(cell);
         for (size_t i = 0; stored != nullptr && i < stored->size(); ++i)
-            renumbered.push_back({copied.entries[i].entryNumber, (*stored)[i].entryNumber});
+            renumbered.push_back({Number(copied.entries[i]), Number((*stored)[i])});
     }
     if (!renumbered.empty())
         for (auto& item : extensions_)

@@ -23,26 +23,26 @@ TEST(CellNotationTest, TokensBuildTheRecordsTheyName) {
     ASSERT_EQ(entries.size(), 3u);
 
     const EXENTRY& chord = entries[0];
-    EXPECT_EQ(chord.entryNumber, 0u);
-    EXPECT_EQ(chord.measurePos, 0);
-    EXPECT_EQ(chord.duration, 384);
-    EXPECT_EQ(chord.flags, kEntryNoteFlag | kEntryTupletFlag);
-    ASSERT_EQ(chord.noteCount, 3);
+    EXPECT_EQ(+chord.entryNumber, 0u);
+    EXPECT_EQ(+chord.measurePos, 0);
+    EXPECT_EQ(+chord.duration, 384);
+    EXPECT_EQ(+chord.flags, kEntryNoteFlag | kEntryTupletFlag);
+    ASSERT_EQ(+chord.noteCount, 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(chord.notes[i].noteID, i + 1);
-        EXPECT_EQ(chord.notes[i].displacement, 2 * i);
-        EXPECT_EQ(chord.notes[i].flags, static_cast<uint32_t>(i + 1) << 16);
+        EXPECT_EQ(+chord.notes[i].noteID, i + 1);
+        EXPECT_EQ(+chord.notes[i].displacement, 2 * i);
+        EXPECT_EQ(+chord.notes[i].flags, static_cast<uint32_t>(i + 1) << 16);
     }
-    EXPECT_EQ(chord.notes[3].noteID, 0) << "unused note slots are zero";
+    EXPECT_EQ(+chord.notes[3].noteID, 0) << "unused note slots are zero";
 
     const EXENTRY& rest = entries[1];
-    EXPECT_EQ(rest.flags, 0u);
-    EXPECT_EQ(rest.noteCount, 0);
-    EXPECT_EQ(rest.measurePos, 384);
+    EXPECT_EQ(+rest.flags, 0u);
+    EXPECT_EQ(+rest.noteCount, 0);
+    EXPECT_EQ(+rest.measurePos, 384);
 
     const EXENTRY& tied = entries[2];
-    EXPECT_EQ(tied.entryNumber, 40u);
-    EXPECT_EQ(tied.notes[0].displacement, -2);
+    EXPECT_EQ(+tied.entryNumber, 40u);
+    EXPECT_EQ(+tied.notes[0].displacement, -2);
     EXPECT_EQ(tied.notes[0].flags & kNoteTieFlag, kNoteTieFlag);
 }
 
@@ -90,8 +90,8 @@ TEST_F(CellBuilderTest, BuildCellStoresTheEntriesWithFreshNumbers) {
     EXPECT_EQ(RenderCell(doc(), 2, 2, 1), "N0:1024x2 R1024:3072");
     std::vector<EXENTRY> stored = doc().CellEntries({2, 2, 1});
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_NE(stored[0].entryNumber, 0u);
-    EXPECT_NE(stored[0].entryNumber, stored[1].entryNumber);
+    EXPECT_NE(+stored[0].entryNumber, 0u);
+    EXPECT_NE(+stored[0].entryNumber, +stored[1].entryNumber);
     EXPECT_EQ(RenderCell(doc(), 2, 2, 1, RenderOptions{true}),
               "N0:1024x2#" + std::to_string(stored[0].entryNumber) + " R1024:3072#" +
                   std::to_string(stored[1].entryNumber));

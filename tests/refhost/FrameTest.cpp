@@ -46,12 +46,12 @@ TEST_F(FrameTest, LoadHandsOutTheCellRecordsWithTheRequestedPlace) {
     BuildCell(doc(), 1, 2, 1, "N0:384x3t R384:128 N512:512@-2~");
     EXTGF2005a* frame = LoadFrame(2, 2, 1);  // slot 2 holds staff 1
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->orderList, 0);
-    EXPECT_EQ(frame->slot, 2);
-    EXPECT_EQ(frame->measure, 2);
-    EXPECT_EQ(frame->layer, 1);
-    EXPECT_EQ(frame->entryCount, 3);
-    EXPECT_EQ(frame->tupletCount, 0);
+    EXPECT_EQ(+frame->orderList, 0);
+    EXPECT_EQ(+frame->slot, 2);
+    EXPECT_EQ(+frame->measure, 2);
+    EXPECT_EQ(+frame->layer, 1);
+    EXPECT_EQ(+frame->entryCount, 3);
+    EXPECT_EQ(+frame->tupletCount, 0);
     EXPECT_EQ(RenderFrame(frame), "N0:384x3t R384:128 N512:512@-2~");
     std::vector<EXENTRY> stored = doc().CellEntries({1, 2, 1});
     EXPECT_EQ(std::memcmp(frame->entries, stored.data(), sizeof(EXENTRY) * 3), 0)
@@ -69,7 +69,7 @@ TEST_F(FrameTest, LoadCountsSlotsInTheRequestedStaffOrder) {
     EXTGF2005a* second = LoadFrame(2, 1, 0, 7);
     EXPECT_EQ(RenderFrame(first), "N0:1024");
     EXPECT_EQ(RenderFrame(second), "R0:4096");
-    EXPECT_EQ(first->orderList, 7);
+    EXPECT_EQ(+first->orderList, 7);
     FreeFrame(first);
     FreeFrame(second);
 }
@@ -98,8 +98,8 @@ TEST_F(FrameTest, LoadOfAPlaceThatDoesNotExistAnswersNullAndAllocatesNothing) {
 TEST_F(FrameTest, AnEmptyCellLoadsAsAFrameWithoutRecords) {
     EXTGF2005a* frame = LoadFrame(1, 3, 3);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->entryCount, 0);
-    EXPECT_NE(frame->entries, nullptr) << "room is reserved for insertions";
+    EXPECT_EQ(+frame->entryCount, 0);
+    EXPECT_NE(+frame->entries, nullptr) << "room is reserved for insertions";
     EXPECT_EQ(HostCall("FX_GetTGFDuration", frame, kHostVersionWord), 0u);
     FreeFrame(frame);
 }
@@ -130,13 +130,13 @@ TEST_F(FrameTest, InsertKeepsEarlierRecordsInPlaceAndNumbersTheNewOnesFreshly) {
     EXPECT_EQ(&frame->entries[0], first) << "records before the insertion point keep addresses";
     EXPECT_EQ(&frame->entries[1], second);
     EXPECT_EQ(std::memcmp(frame->entries, before, sizeof before), 0);
-    ASSERT_EQ(frame->entryCount, 5);
-    EXPECT_EQ(frame->entries[4].entryNumber, movedNumber) << "later records move on";
+    ASSERT_EQ(+frame->entryCount, 5);
+    EXPECT_EQ(+frame->entries[4].entryNumber, movedNumber) << "later records move on";
     EXPECT_EQ(RenderFrame(frame), "N0:1024 N1024:1024 R0:0 R0:0 R2048:2048");
 
     std::set<uint32_t> numbers;
-    for (int i = 0; i < frame->entryCount; ++i) numbers.insert(frame->entries[i].entryNumber);
-    for (const EXENTRY& other : doc().CellEntries({2, 1, 0})) numbers.insert(other.entryNumber);
+    for (int i = 0; i < frame->entryCount; ++i) numbers.insert(+frame->entries[i].entryNumber);
+    for (const EXENTRY& other : doc().CellEntries({2, 1, 0})) numbers.insert(+other.entryNumber);
     EXPECT_EQ(numbers.size(), 6u) << "new numbers are unique in the document";
     EXPECT_EQ(numbers.count(0), 0u);
     FreeFrame(frame);
@@ -148,10 +148,10 @@ TEST_F(FrameTest, InsertionsUpToTheReservedRoomKeepEveryEarlierAddress) {
     EXENTRY* first = frame->entries;
     for (int i = 0; i < refhost::kDefaultFrameSlack; ++i)
         ASSERT_EQ(InsertEntries(frame, frame->entryCount, 1), 1) << "insert " << i;
-    EXPECT_EQ(frame->entries, first);
-    EXPECT_EQ(frame->entryCount, 1 + refhost::kDefaultFrameSlack);
+    EXPECT_EQ(+frame->entries, first);
+    EXPECT_EQ(+frame->entryCount, 1 + refhost::kDefaultFrameSlack);
     EXPECT_EQ(InsertEntries(frame, 1, 1), 0) << "the room is used up";
-    EXPECT_EQ(frame->entryCount, 1 + refhost::kDefaultFrameSlack);
+    EXPECT_EQ(+frame->entryCount, 1 + refhost::kDefaultFrameSlack);
     FreeFrame(frame);
 }
 
@@ -175,7 +175,7 @@ TEST_F(FrameTest, RefusedInsertionsAndDeletionsLeaveTheFrameByteForByte) {
         {"delete at the end", false, 3, 1},
     };
     EXTGF2005a* frame = LoadFrame(1, 1, 0);
-    ASSERT_EQ(frame->tupletCount, 1);
+    ASSERT_EQ(+frame->tupletCount, 1);
     std::vector<uint8_t> header(reinterpret_cast<uint8_t*>(frame),
                                 reinterpret_cast<uint8_t*>(frame) + sizeof(EXTGF2005a));
     std::vector<uint8_t> records(reinterpret_cast<uint8_t*>(frame->entries),
@@ -200,23 +200,23 @@ TEST_F(FrameTest, InsertAndDeleteCarryTheTupletRecordsWithTheirEntries) {
     doc().SetEntryTuplet(stored[2].entryNumber, 1, TupletDef(0x23));
 
     EXTGF2005a* frame = LoadFrame(1, 1, 0);
-    ASSERT_EQ(frame->tupletCount, 3);
-    EXPECT_EQ(frame->tuplets[0].entryIndex, 0);
-    EXPECT_EQ(frame->tuplets[1].entryIndex, 2);
-    EXPECT_EQ(frame->tuplets[1].number, 0);
-    EXPECT_EQ(frame->tuplets[2].number, 1);
-    EXPECT_EQ(frame->tuplets[2].def.optionsA, 0x2323);
+    ASSERT_EQ(+frame->tupletCount, 3);
+    EXPECT_EQ(+frame->tuplets[0].entryIndex, 0);
+    EXPECT_EQ(+frame->tuplets[1].entryIndex, 2);
+    EXPECT_EQ(+frame->tuplets[1].number, 0);
+    EXPECT_EQ(+frame->tuplets[2].number, 1);
+    EXPECT_EQ(+frame->tuplets[2].def.optionsA, 0x2323);
 
     ASSERT_EQ(InsertEntries(frame, 1, 2), 1);
-    EXPECT_EQ(frame->tuplets[0].entryIndex, 0);
-    EXPECT_EQ(frame->tuplets[1].entryIndex, 4);
-    EXPECT_EQ(frame->tuplets[2].entryIndex, 4);
+    EXPECT_EQ(+frame->tuplets[0].entryIndex, 0);
+    EXPECT_EQ(+frame->tuplets[1].entryIndex, 4);
+    EXPECT_EQ(+frame->tuplets[2].entryIndex, 4);
 
     ASSERT_EQ(DeleteEntries(frame, 0, 1), 1);
-    ASSERT_EQ(frame->tupletCount, 2) << "the deleted entry's tuplet goes with it";
-    EXPECT_EQ(frame->tuplets[0].entryIndex, 3);
-    EXPECT_EQ(frame->tuplets[0].def.optionsA, 0x2222);
-    EXPECT_EQ(frame->entries[3].entryNumber, stored[2].entryNumber);
+    ASSERT_EQ(+frame->tupletCount, 2) << "the deleted entry's tuplet goes with it";
+    EXPECT_EQ(+frame->tuplets[0].entryIndex, 3);
+    EXPECT_EQ(+frame->tuplets[0].def.optionsA, 0x2222);
+    EXPECT_EQ(+frame->entries[3].entryNumber, +stored[2].entryNumber);
     FreeFrame(frame);
 }
 
@@ -226,7 +226,7 @@ TEST_F(FrameTest, DeleteMovesLaterRecordsDown) {
     ASSERT_EQ(DeleteEntries(frame, 0, 1), 1);
     ASSERT_EQ(DeleteEntries(frame, 0, 1), 1);
     EXPECT_EQ(RenderFrame(frame), "N0:512 R512:512");
-    EXPECT_EQ(frame->entryCount, 2);
+    EXPECT_EQ(+frame->entryCount, 2);
     FreeFrame(frame);
 }
 
@@ -250,18 +250,18 @@ TEST_F(FrameTest, SaveNumbersRecordsWithoutNumberInTheDocumentOnly) {
     EXTGF2005a* frame = LoadFrame(1, 1, 0);
     frame->entries[1].entryNumber = 0;
     ASSERT_NE(SaveFrame(frame), 0);
-    EXPECT_EQ(frame->entries[1].entryNumber, 0u) << "the frame learns numbers by reloading";
+    EXPECT_EQ(+frame->entries[1].entryNumber, 0u) << "the frame learns numbers by reloading";
     std::vector<EXENTRY> stored = doc().CellEntries({3, 1, 0});
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].entryNumber, 500u);
-    EXPECT_NE(stored[1].entryNumber, 0u);
-    EXPECT_NE(stored[1].entryNumber, 501u) << "a fresh number, not the one that left";
+    EXPECT_EQ(+stored[0].entryNumber, 500u);
+    EXPECT_NE(+stored[1].entryNumber, 0u);
+    EXPECT_NE(+stored[1].entryNumber, 501u) << "a fresh number, not the one that left";
     EXPECT_FALSE(doc().FindEntry(501, nullptr));
     EXPECT_TRUE(doc().DuplicateEntryNumbers().empty());
     FreeFrame(frame);
 
     EXTGF2005a* reloaded = LoadFrame(1, 1, 0, 0, 0);
-    EXPECT_EQ(reloaded->entries[1].entryNumber, stored[1].entryNumber);
+    EXPECT_EQ(+reloaded->entries[1].entryNumber, +stored[1].entryNumber);
     FreeFrame(reloaded);
 }
 

@@ -36,13 +36,13 @@ TEST_F(RegionTest, WithoutSelectionTheHostAnswersZeroAndTheWholeDocument) {
               0);
     EXPECT_EQ(unused, 0u);
     EXPECT_TRUE(SameBytes(selection, EREGION{}));
-    EXPECT_EQ(whole.start.orderList, 0);
-    EXPECT_EQ(whole.start.slot, 1);
-    EXPECT_EQ(whole.start.measure, 1);
-    EXPECT_EQ(whole.start.position, 0);
-    EXPECT_EQ(whole.end.slot, 3);
-    EXPECT_EQ(whole.end.measure, 5);
-    EXPECT_EQ(whole.end.position, kRegionToMeasureEnd);
+    EXPECT_EQ(+whole.start.orderList, 0);
+    EXPECT_EQ(+whole.start.slot, 1);
+    EXPECT_EQ(+whole.start.measure, 1);
+    EXPECT_EQ(+whole.start.position, 0);
+    EXPECT_EQ(+whole.end.slot, 3);
+    EXPECT_EQ(+whole.end.measure, 5);
+    EXPECT_EQ(+whole.end.position, kRegionToMeasureEnd);
 }
 
 TEST_F(RegionTest, ASelectionSetThroughTheHostIsAnsweredByteForByte) {
@@ -67,11 +67,11 @@ TEST_F(RegionTest, SelectMeasuresCountsSlotsInTheGlobalOrder) {
     doc().SetMeasureCount(6);
     ASSERT_TRUE(doc().SelectMeasures(2, 3, 9, 4));
     EREGION selection = doc().Selection();
-    EXPECT_EQ(selection.start.slot, 2);
-    EXPECT_EQ(selection.end.slot, 3);
-    EXPECT_EQ(selection.start.measure, 3);
-    EXPECT_EQ(selection.end.measure, 4);
-    EXPECT_EQ(selection.end.position, kRegionToMeasureEnd);
+    EXPECT_EQ(+selection.start.slot, 2);
+    EXPECT_EQ(+selection.end.slot, 3);
+    EXPECT_EQ(+selection.start.measure, 3);
+    EXPECT_EQ(+selection.end.measure, 4);
+    EXPECT_EQ(+selection.end.position, kRegionToMeasureEnd);
     EXPECT_FALSE(doc().SelectMeasures(5, 1, 9, 1));
 }
 
@@ -269,10 +269,10 @@ TEST_F(MusicTransferTest, ExtensionsLearnWhichEntriesWereCopiedAndWhichLeft) {
     ASSERT_EQ(Paste(token, Block(3, 3, 3, 3)), 1u);
     std::vector<EXENTRY> pasted = doc().CellEntries({3, 3, 0});
     ASSERT_EQ(copied.size(), 2u);
-    EXPECT_EQ(copied[0], std::make_pair(source[0].entryNumber, pasted[0].entryNumber));
-    EXPECT_EQ(copied[1], std::make_pair(source[1].entryNumber, pasted[1].entryNumber));
+    EXPECT_EQ(copied[0], std::make_pair(+source[0].entryNumber, +pasted[0].entryNumber));
+    EXPECT_EQ(copied[1], std::make_pair(+source[1].entryNumber, +pasted[1].entryNumber));
     ASSERT_EQ(removed.size(), 1u);
-    EXPECT_EQ(removed[0], replaced[0].entryNumber);
+    EXPECT_EQ(removed[0], +replaced[0].entryNumber);
     Dispose(token);
 }
 
