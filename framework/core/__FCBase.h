@@ -8,13 +8,15 @@
 class __FCBase {
 public:
     __FCBase() = default;
-    virtual ~__FCBase() = default;
 
     // A constant, statically stored name of the object's class.
     virtual const char* ClassName() { return "__FCBase"; }
     // Whether this object stands for the same thing as `other`; the root answers true for
     // every argument, null included.
     virtual bool IsIdentical(__FCBase* other);
+    // Deleting any framework object through a root pointer runs its own destructor:
+    // collections delete their elements this way.
+    virtual ~__FCBase() = default;
 
     // Sets (state true) or clears (state false) every bit of `mask` in a 16-bit flag word;
     // bits outside the mask are untouched. Acts only on the word given, never on the object.
