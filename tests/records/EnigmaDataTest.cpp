@@ -541,6 +541,52 @@ TEST_F(EnigmaDataTest, TagMappedPreferenceIsTheRunOfItsSourceRecordsBothWays) {
     EXPECT_EQ(store().CountCalls("FX_SaveEData", 0x6F743838), 11);
 }
 
+struct TagMapCase {
+    uint32_t tag;
+    uint16_t firstWord;
+    uint32_t source;
+    int count;
+    uint16_t start;
+};
+
+TEST_F(EnigmaDataTest, EveryTagMappedPreferenceLoadsAndSavesItsRunOfSourceRecords) {
+    const TagMapCase cases[] = {
+        {0x70664744, 0, 0x6F743739, 1, 0},     {0x70664747, 0, 0x6F743838, 11, 0},
+        {0x70664762, 3, 0x6F743938, 1, 2},     {0x70664764, 0, 0x6F743830, 1, 0},
+        {0x70664773, 1, 0x6F743931, 1, 0},     {0x70664D4D, 0, 0x6F743235, 2, 0},
+        {0x70664E44, 0, 0x6F743034, 1, 0},     {0x70664E64, 0, 0x6F743636, 1, 0},
+        {0x70665046, 1, 0x6F743737, 4, 0},     {0x70665343, 0, 0x6F743532, 2, 0},
+        {0x7066534E, 128, 0x6F743430, 1, 127}, {0x70665350, 0, 0x6F743934, 3, 0},
+        {0x7066536C, 15, 0x6F743236, 1, 14},   {0x70665443, 0, 0x6F743836, 5, 0},
+        {0x70665449, 0, 0x6F743834, 4, 0},     {0x70665458, 0, 0x6F743738, 8, 0},
+        {0x70665470, 0, 0x6F743835, 4, 0},     {0x70665473, 9, 0x6F743930, 1, 8},
+    };
+    for (const TagMapCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.tag);
+        host().Reset();
+        for (int i = 0; i < c.count; ++i) {
+            std::array<int16_t, 6> words;
+            for (int w = 0; w < 6; ++w) words[w] = static_cast<int16_t>(100 * i + w + 1);
+            store().PutSource(c.source, static_cast<uint16_t>(c.start + i), words);
+        }
+        EnigmaAddress address = Address(c.firstWord);
+        int32_t size = 0;
+        ASSERT_EQ(FX_LoadEData(c.tag, &address, nullptr, &size, kHostVersionWord), 1);
+        ASSERT_EQ(size, 12 * c.count);
+
+        std::vector<int16_t> record(static_cast<size_t>(6 * c.count), 0);
+        ASSERT_EQ(FX_LoadEData(c.tag, &address, record.data(), &size, kHostVersionWord), 1);
+        for (int i = 0; i < 6 * c.count; ++i) EXPECT_EQ(record[i], 100 * (i / 6) + i % 6 + 1);
+
+        for (int16_t& word : record) word = static_cast<int16_t>(-word);
+        ASSERT_EQ(FX_SaveEData(c.tag, &address, record.data(), size, kHostVersionWord), 1);
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(store().GetSource(c.source, static_cast<uint16_t>(c.start + i))[5],
+                      -(100 * i + 6));
+        EXPECT_EQ(store().CountCalls("FX_SaveEData", c.source), c.count);
+    }
+}
+
 TEST_F(EnigmaDataTest, PageFormatIsStructuredForTheScoreARunForPartsAndTheHostsOwnOtherwise) {
     for (uint16_t i = 0; i < 4; ++i) store().PutSource(0x6F743737, i, {1, 2, 3, 4, 5, 6});
     store().Put(kPrefsPageFormat, Item(2), Counting(30));
