@@ -115,6 +115,49 @@ TEST_F(EnigmaDataTest, VersionSelectionFollowsTheRecordSizeAndWarnsForThreeKinds
     }
 }
 
+TEST_F(EnigmaDataTest, EveryRecordSizeTheSelectionKnowsIsFilledCompletelyByTheHost) {
+    struct Case {
+        uint32_t tag;
+        int32_t size;
+        uint32_t version;
+    };
+    const Case cases[] = {
+        {kTagMeasureSpec, 24, 0x0F000200},
+        {kTagMeasureSpec, 26, 0x05000000},
+        {kTagStaffSpec, 66, 0x0F000000},
+        {kTagStaffSpec, 102, 0x0F000000},
+        {kTagStaffSpec, 114, 0x0F000000},
+        {kTagTextBlock, 48, 0x0F000200},
+        {kTagTextBlock, 26, 0x08000000},
+        {kTagGfhold, 12, 0x0F000200},
+        {kTagGfhold, 10, 0x05000000},
+        {kTagShapeExpression, 12, 0x0F000200},
+        {kTagShapeExpression, 34, 0x08000000},
+        {kTagSOSS, 28, 0x05000000},
+        {kTagSOSS, 24, 0x05000000},
+        {kTagSOSS, 22, 0x0F000200},
+        {kTagO2SS, 22, 0x0F000200},
+        {kTagO2SS, 28, 0x06000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.tag << std::dec << " size " << c.size);
+        store().Put(c.tag, Item(1), Counting(store().LayoutSize(c.tag, 0xFFFFFFFF), 1));
+        std::vector<uint8_t> buffer(static_cast<size_t>(c.size) + 8, 0xEE);
+        int32_t size = c.size;
+        EnigmaAddress address = Address(1);
+        ASSERT_EQ(FX_LoadEData(c.tag, &address, nullptr, &size, c.version), 1);
+        EXPECT_EQ(size, c.size) << "the size query answers the selected layout's size";
+        ASSERT_EQ(FX_LoadEData(c.tag, &address, buffer.data(), &size, c.version), 1);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(std::vector<uint8_t>(buffer.end() - 8, buffer.end()),
+                  std::vector<uint8_t>(8, 0xEE));
+        // Saving the same bytes back in the same layout leaves the stored record unchanged.
+        const std::vector<uint8_t> stored = store().Get(c.tag, Item(1));
+        ASSERT_EQ(FX_SaveEData(c.tag, &address, buffer.data(), c.size, c.version), 1);
+        EXPECT_EQ(store().Get(c.tag, Item(1)), stored);
+    }
+}
+
 TEST_F(EnigmaDataTest, ShortMeasureRecordLoadsInTheOlderLayoutWhateverTheCallersVersion) {
     store().Put(kTagMeasureSpec, Item(3), Counting(26));
     for (uint32_t version : {0x0F000200u, 0x05000000u, 0x0A000000u}) {
