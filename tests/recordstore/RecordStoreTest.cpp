@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostapi/EnigmaData.h"
+#include "hostapi/FXWrappers.h"
 #include "refhost/RecordStore.h"
 #include "tests/support/HostFixture.h"
 
@@ -283,6 +284,41 @@ TEST_F(RecordStoreTest, EntryDetailsLeaveTheDocumentWithTheirEntry) {
     doc().ClearCell({1, 1, 0});
     EXPECT_FALSE(store().Has(kDetailTag, RecordKey::Entry(number, 0)));
     EXPECT_TRUE(store().Has(kDetailTag, RecordKey::Entry(number + 1000, 0)));
+}
+
+TEST_F(RecordStoreTest, CancellingAnEditRestoresTheRecordsOfItsStart) {
+    store().Put(kItemTag, Key(1), Bytes({1}));
+    ASSERT_NE(FX_StartFinaleEdit(FXWord("change"), kHostVersionWord), 0);
+    const uint8_t byte = 9;
+    EnigmaAddress address = {1, 0, 0, 0};
+    ASSERT_EQ(FX_SaveEData(kItemTag, &address, &byte, 1, kHostVersionWord), 1);
+    address = {0xFFFF, 0xFFFF, 0, 0};
+    ASSERT_EQ(FX_CreateEData(kItemTag, &address, &byte, 1, kHostVersionWord), 1);
+    FX_CancelFinaleEdit(kHostVersionWord);
+    EXPECT_EQ(store().Get(kItemTag, Key(1)), Bytes({1}));
+    EXPECT_EQ(store().Count(kItemTag), 1);
+}
+
+TEST_F(RecordStoreTest, PastedEntriesTakeCopiesOfTheirEntryDetails) {
+    doc().AddStaves(1);
+    doc().SetMeasureCount(2);
+    EXENTRY entry{};
+    entry.duration = 1024;
+    const uint32_t number = doc().AddEntry({1, 1, 0}, entry);
+    store().Put(kDetailTag, RecordKey::Entry(number, 0), Bytes({7}));
+    store().Put(kDetailTag, RecordKey::Entry(number, 1), Bytes({8}));
+
+    refhost::Document::MusicClip clip;
+    const ECELLPOS from = {0, 1, 1, 0};
+    ASSERT_TRUE(doc().CopyMusic(from, from, false, &clip));
+    const ECELLPOS to = {0, 1, 2, 0};
+    ASSERT_TRUE(doc().PasteMusic(clip, to));
+    const std::vector<EXENTRY> pasted = doc().CellEntries({1, 2, 0});
+    ASSERT_EQ(pasted.size(), 1u);
+    ASSERT_NE(pasted[0].entryNumber, number);
+    EXPECT_EQ(store().Get(kDetailTag, RecordKey::Entry(pasted[0].entryNumber, 0)), Bytes({7}));
+    EXPECT_EQ(store().Get(kDetailTag, RecordKey::Entry(pasted[0].entryNumber, 1)), Bytes({8}));
+    EXPECT_EQ(store().Get(kDetailTag, RecordKey::Entry(number, 0)), Bytes({7}));
 }
 
 TEST_F(RecordStoreTest, FaultSwitchesFailTheNthCallOfTheirOperationOnly) {
