@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
+
+#include "platform/Registry.h"
 
 namespace refhost {
 
@@ -86,6 +89,16 @@ std::vector<Layout> StaffStyleLayouts() {
     return {{0, {{0, 20}, {24, 2}}}, {0x06000000, {{0, 24}}}, {0x0A000000, {{0, 28}}}};
 }
 
+// The exported record calls by their FX_ names.
+std::vector<std::pair<const char*, void*>> Functions() {
+    return {{"FX_LoadEData", reinterpret_cast<void*>(&HostLoadEData)},
+            {"FX_SaveEData", reinterpret_cast<void*>(&HostSaveEData)},
+            {"FX_CreateEData", reinterpret_cast<void*>(&HostCreateEData)},
+            {"FX_DeleteEData", reinterpret_cast<void*>(&HostDeleteEData)},
+            {"FX_PreviousEData", reinterpret_cast<void*>(&HostPreviousEData)},
+            {"FX_NextEData", reinterpret_cast<void*>(&HostNextEData)}};
+}
+
 }  // namespace
 
 void InstallRecordFunctions(ReferenceHost& host) {
@@ -150,12 +163,12 @@ RecordStore& RecordStore::Current() {
 }
 
 void RecordStore::Install(ReferenceHost& host) {
-    host.AddExport("FX_LoadEData", reinterpret_cast<void*>(&HostLoadEData));
-    host.AddExport("FX_SaveEData", reinterpret_cast<void*>(&HostSaveEData));
-    host.AddExport("FX_CreateEData", reinterpret_cast<void*>(&HostCreateEData));
-    host.AddExport("FX_DeleteEData", reinterpret_cast<void*>(&HostDeleteEData));
-    host.AddExport("FX_PreviousEData", reinterpret_cast<void*>(&HostPreviousEData));
-    host.AddExport("FX_NextEData", reinterpret_cast<void*>(&HostNextEData));
+    for (const auto& function : Functions()) host.AddExport(function.first, function.second);
+}
+
+void RecordStore::Install(HMODULE module) {
+    for (const auto& function : Functions())
+        platform::SetExport(module, function.first, function.second);
 }
 
 RecordStore::RecordStore() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Win32.h"
 #include "refhost/Document.h"
 #include "refhost/ReferenceHost.h"
 
@@ -86,6 +87,8 @@ public:
     // Registers the six record calls with the host (ReferenceHost::AddExport), so that they
     // are exported under their FX_ names with every Install. Host().Install() calls it.
     static void Install(ReferenceHost& host);
+    // Exports the six record calls from another registered module (a host of a test's own).
+    static void Install(HMODULE module);
 
     RecordStore();
     std::unique_ptr<DocumentExtension> Clone() const override;

@@ -9,6 +9,7 @@
 
 #include "hostapi/EnigmaData.h"
 #include "hostapi/FXWrappers.h"
+#include "platform/Registry.h"
 #include "refhost/RecordStore.h"
 #include "tests/support/HostFixture.h"
 
@@ -354,6 +355,18 @@ TEST_F(RecordStoreTest, SavesWithoutBytesOrWithoutASizeAreRefused) {
     EXPECT_EQ(FX_SaveEData(kItemTag, &address, &byte, 0, kHostVersionWord), 0);
     EXPECT_EQ(FX_SaveEData(kItemTag, &address, &byte, -1, kHostVersionWord), 0);
     EXPECT_EQ(store().Count(kItemTag), 0);
+}
+
+TEST_F(RecordStoreTest, TheRecordCallsCanBeExportedFromAnotherModuleAtTheSameAddresses) {
+    HMODULE other = platform::RegisterModule("RECORDHOST.EXE");
+    RecordStore::Install(other);
+    for (const char* name : {"FX_LoadEData", "FX_SaveEData", "FX_CreateEData", "FX_DeleteEData",
+                             "FX_PreviousEData", "FX_NextEData"}) {
+        FARPROC exported = GetProcAddress(other, name);
+        EXPECT_NE(exported, nullptr) << name;
+        EXPECT_EQ(exported, GetProcAddress(host().Module(), name)) << name;
+    }
+    platform::UnregisterModule(other);
 }
 
 TEST_F(RecordStoreTest, EachDocumentHasItsOwnStoreAndResetEmptiesIt) {
