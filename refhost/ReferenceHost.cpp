@@ -24,8 +24,49 @@ constexpr int kMaxFrameRecords = 32767;  // the frame's entry count is signed 16
 struct FrameInfo {
     uint64_t documentSerial = 0;
     CellAddress cell;
-    int capacity = 0;
+    int capacity = 0;  // records the frame may hold
+    int room = 0;      // records the block has room for; the tuplet records follow them
+    size_t bytes = 0;
 };
+
+// Freed frame blocks kept for the next loads of the same size, so that walking a large
+// document does not return memory to the system and ask for it again at every frame. Under
+// AddressSanitizer every block is really freed, so a use after FX_FreeTGF is caught.
+class FramePool {
+public:
+    void* Take(size_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+        auto it = spare_.find(bytes);
+        if (it != spare_.end() && !it->second.empty()) {
+            void* block = it->second.back();
+            it->second.pop_back();
+            return block;
+        }
+#endif
+        return std::malloc(bytes);
+    }
+    void Give(void* block, size_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+        std::vector<void*>& spare = spare_[bytes];
+        if (spare.size() < kKeepPerSize) {
+            spare.push_back(block);
+            return;
+        }
+#else
+        (void)bytes;
+#endif
+        std::free(block);
+    }
+
+private:
+    static constexpr size_t kKeepPerSize = 32;
+    std::unordered_map<size_t, std::vector<void*>> spare_;
+};
+
+// Frame room grows in steps, so that blocks of one size serve many cells.
+int RoundUp(int value, int step) {
+    return (value + step - 1) / step * step;
+}
 
 struct CallStats {
     long count = 0;
@@ -81,6 +122,7 @@ struct ReferenceHost::State {
 
     // Frames.
     std::unordered_map<const EXTGF2005a*, FrameInfo> frames;
+    FramePool pool;
     long framesLoaded = 0;
     long framesSaved = 0;
     long framesLeaked = 0;
@@ -146,8 +188,11 @@ struct ReferenceHost::State {
         return &it->second;
     }
     void Release(const EXTGF2005a* frame) {
-        frames.erase(frame);
-        std::free(const_cast<EXTGF2005a*>(frame));
+        auto it = frames.find(frame);
+        if (it == frames.end()) return;
+        size_t bytes = it->second.bytes;
+        frames.erase(it);
+        pool.Give(const_cast<EXTGF2005a*>(frame), bytes);
     }
 };
 
@@ -270,10 +315,13 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     int count = stored ? static_cast<int>(stored->size()) : 0;
     if (count > kMaxFrameRecords) return 0;
     std::vector<EXTGFTUPLET> tuplets = doc.CellTuplets(cell);
+    // `capacity` is the frame's limit; the block is rounded up so that blocks are reused.
     int capacity = std::min(kMaxFrameRecords, count + state.frameSlack);
-    size_t bytes = sizeof(EXTGF2005a) + sizeof(EXENTRY) * static_cast<size_t>(capacity) +
-                   sizeof(EXTGFTUPLET) * tuplets.size();
-    auto* frame = static_cast<EXTGF2005a*>(std::malloc(bytes));
+    int room = RoundUp(capacity, 64);
+    size_t bytes =
+        sizeof(EXTGF2005a) + sizeof(EXENTRY) * static_cast<size_t>(room) +
+        sizeof(EXTGFTUPLET) * static_cast<size_t>(RoundUp(static_cast<int>(tuplets.size()), 16));
+    auto* frame = static_cast<EXTGF2005a*>(state.pool.Take(bytes));
     if (frame == nullptr) return 0;
 
     std::memset(frame, 0, sizeof(EXTGF2005a));
@@ -283,7 +331,7 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     frame->layer = S16(layer);
     frame->entries = Records(frame);
     frame->entryCount = static_cast<int16_t>(count);
-    frame->tuplets = TupletRecords(frame, capacity);
+    frame->tuplets = TupletRecords(frame, room);
     frame->tupletCount = static_cast<int16_t>(tuplets.size());
     if (count > 0) std::memcpy(frame->entries, stored->data(), sizeof(EXENTRY) * count);
     if (!tuplets.empty())
@@ -293,6 +341,8 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     info.documentSerial = open.serial;
     info.cell = cell;
     info.capacity = capacity;
+    info.room = room;
+    info.bytes = bytes;
     state.frames[frame] = info;
     ++state.framesLoaded;
     return W(frame);
@@ -343,8 +393,8 @@ int32_t FXCALL InsertEXENTRY(uint32_t frameSlot, uint32_t indexSlot, uint32_t co
     std::memset(records + index, 0, sizeof(EXENTRY) * static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) records[index + i].entryNumber = doc->NewEntryNumber();
     for (int t = 0; t < frame->tupletCount; ++t)
-        if (TupletRecords(frame, info->capacity)[t].entryIndex >= index)
-            TupletRecords(frame, info->capacity)[t].entryIndex += static_cast<int16_t>(count);
+        if (TupletRecords(frame, info->room)[t].entryIndex >= index)
+            TupletRecords(frame, info->room)[t].entryIndex += static_cast<int16_t>(count);
     frame->entries = records;
     frame->entryCount = static_cast<int16_t>(entryCount + count);
     return 1;
@@ -365,7 +415,7 @@ int32_t FXCALL DeleteEXENTRY(uint32_t frameSlot, uint32_t indexSlot, uint32_t co
                  sizeof(EXENTRY) * static_cast<size_t>(entryCount - index - count));
     std::memset(records + entryCount - count, 0, sizeof(EXENTRY) * static_cast<size_t>(count));
     // Tuplets of the deleted records go; later ones follow their records down.
-    EXTGFTUPLET* tuplets = TupletRecords(frame, info->capacity);
+    EXTGFTUPLET* tuplets = TupletRecords(frame, info->room);
     int kept = 0;
     for (int t = 0; t < frame->tupletCount; ++t) {
         EXTGFTUPLET tuplet = tuplets[t];
@@ -713,10 +763,8 @@ void ReferenceHost::AddExport(const char* name, void* address) {
 
 Document& ReferenceHost::Reset() {
     State& state = *state_;
-    for (auto it = state.frames.begin(); it != state.frames.end();) {
-        auto* frame = const_cast<EXTGF2005a*>(it->first);
-        it = state.frames.erase(it);
-        std::free(frame);
+    while (!state.frames.empty()) {
+        state.Release(state.frames.begin()->first);
         ++state.framesLeaked;
     }
     state.framesLoaded = 0;
