@@ -38,7 +38,9 @@ struct RecordKey {
 };
 
 // Which address number is a record's inci: the number a create marked 0xFFFF is chosen for,
-// and the one that closes the gap when a record is deleted.
+// and the one that closes the gap when a record is deleted. A new store numbers articulation
+// (0x6564494D), tuplet (0x45035450) and MIDI expression (0x64744D45) records by kInci and
+// every other tag by kWord2; SetInciField changes it for a tag.
 enum class InciField {
     kWord2,  // item and inci records: word2 (the default)
     kInci,   // entry and cell details: the 16-bit inci at byte 4
