@@ -21,12 +21,17 @@ int ClampNoteCount(int count) {
 }  // namespace
 
 FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous)
-    : _entry(record), _frame(frame), _measure(0), _staff(0), _previous(previous) {
-    if (frame != nullptr) {
-        _measure = frame->measure;
-        _staff =
-            static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
-    }
+    : FCNoteEntry(record, frame, previous,
+                  frame != nullptr ? static_cast<int16_t>(FX_SlotToInst(
+                                         frame->slot, frame->orderList, kHostVersionWord))
+                                   : int16_t{0}) {}
+
+FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff)
+    : _entry(record),
+      _frame(frame),
+      _measure(frame != nullptr ? frame->measure : int16_t{0}),
+      _staff(staff),
+      _previous(previous) {
     _UpdateNoteCollection();
 }
 
@@ -45,6 +50,13 @@ void FCNoteEntry::_UpdateNoteCollection() {
 }
 
 void FCNoteEntry::_PackEXENTRYNotes() {
+    // Every walked entry is packed; most have nothing marked, and then nothing changes.
+    bool anyMarked = false;
+    for (int j = 0; j < GetCount() && !anyMarked; ++j) {
+        const FCNote* note = GetItemAt(j);
+        anyMarked = note != nullptr && note->IsMarkedForDeletion();
+    }
+    if (!anyMarked) return;
     EXNOTE kept[kMaxNotesPerEntry];
     std::memset(kept, 0, sizeof(kept));
     const int count = GetCount();

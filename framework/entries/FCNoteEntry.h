@@ -18,6 +18,9 @@ public:
     // `record` lies in `frame`; measure and staff are taken from the frame now. The maker
     // links `previous`'s next entry to this object.
     FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous);
+    // The same, for a maker that has already asked the host for the frame's staff number
+    // (every entry of a frame has the same one).
+    FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff);
 
     const char* ClassName() override { return "FCNoteEntry"; }
 

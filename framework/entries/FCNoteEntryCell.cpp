@@ -76,9 +76,12 @@ bool FCNoteEntryCell::Save() {
 void FCNoteEntryCell::_SetupEntries() {
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr || frame->entries == nullptr) continue;
+        if (frame->entryCount <= 0) continue;
+        const int16_t staff =
+            static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
         FCNoteEntry* previous = nullptr;
         for (int i = 0; i < frame->entryCount; ++i) {
-            FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous);
+            FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous, staff);
             if (previous != nullptr) previous->_SetNext(entry);
             Add(entry);
             previous = entry;
@@ -86,10 +89,22 @@ void FCNoteEntryCell::_SetupEntries() {
     }
 }
 
+bool FCNoteEntryCell::_HasNullEntries() const {
+    for (const EXTGF2005a* frame : _frames) {
+        if (frame == nullptr || frame->entries == nullptr) continue;
+        for (int i = 0; i < frame->entryCount; ++i) {
+            if (frame->entries[i].duration == 0) return true;
+        }
+    }
+    return false;
+}
+
 void FCNoteEntryCell::DeleteAllNullEntries() {
     // Entry objects hold record addresses, and a deletion moves the records after it (or the
     // whole array), so the null records are found in the frames themselves, in cell order,
-    // each deleted at its index at that moment. The objects are rebuilt afterwards.
+    // each deleted at its index at that moment. The objects are rebuilt afterwards; a cell
+    // without null entries keeps its objects, which still point at their records.
+    if (!_HasNullEntries()) return;
     ClearAll();
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr) continue;

@@ -52,6 +52,7 @@ private:
     static int _LayerLimit();
     bool _IsLayerWanted(int layer) const;
     void _FreeFrames();
+    bool _HasNullEntries() const;
 
     EXTGF2005a* _frames[kMaxLayersPerCell];  // owned
     int32_t _measure;
