@@ -150,6 +150,8 @@ struct ReferenceHost::State {
     std::vector<int32_t> menuItems;
     std::map<uint32_t, Clip> clips;
     uint32_t nextToken = 1;
+    HostUi ui;
+    bool uiInstalled = false;
 
     CallStats& Stats(const char* name) { return calls[name]; }
 
@@ -728,6 +730,10 @@ HMODULE ReferenceHost::Install(const char* moduleName) {
     state.hidden.clear();
     for (const auto& item : state.exports)
         platform::SetExport(module, item.first.c_str(), item.second);
+    if (!state.uiInstalled) {
+        state.uiInstalled = true;
+        platform::SetUiSink(&state.ui);
+    }
     if (!state.recordFunctionsInstalled) {
         state.recordFunctionsInstalled = true;
         InstallRecordFunctions(*this);
@@ -790,6 +796,7 @@ Document& ReferenceHost::Reset() {
     state.scrolls.clear();
     state.menuItems.clear();
     state.clips.clear();
+    state.ui.Clear();
 
     state.documents.clear();
     state.nextNumber = 1;
@@ -966,6 +973,10 @@ const std::vector<std::pair<int, int>>& ReferenceHost::Scrolls() const {
 const std::vector<int32_t>& ReferenceHost::MenuItems() const {
     return state_->menuItems;
 }
+HostUi& ReferenceHost::Ui() {
+    return state_->ui;
+}
+
 int ReferenceHost::MusicTokensOutstanding() const {
     return static_cast<int>(state_->clips.size());
 }

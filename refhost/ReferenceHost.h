@@ -24,6 +24,7 @@
 #include "hostapi/EnigmaLayouts.h"
 #include "platform/Win32.h"
 #include "refhost/Document.h"
+#include "refhost/HostUi.h"
 
 namespace refhost {
 
@@ -127,6 +128,9 @@ public:
     const std::vector<int32_t>& MenuItems() const;            // items of FX_ExecuteMenuItem
     // Music tokens of FX_CopyCutMusic not yet disposed.
     int MusicTokensOutstanding() const;
+    // The sink of message boxes, beeps and windows (platform::SetUiSink), installed by
+    // Install and cleared by Reset. A test may install a sink of its own over it.
+    HostUi& Ui();
 
     // Internal state (defined in ReferenceHost.cpp); public so that the host functions of the
     // same file can reach it.
