@@ -262,6 +262,21 @@ TEST_F(NoteEndsCommandTest, ChangerAnswersTrueAndIsAPlainHandlerByName) {
     EXPECT_EQ(512, cell.GetItemAt(1)->GetMeasurePos());
 }
 
+TEST_F(NoteEndsCommandTest, ChangerLeavesANoteWhoseNextEntryIsInAnotherMeasure) {
+    BuildCell(doc(), 1, 1, 0, "N0:3700");
+    BuildCell(doc(), 1, 2, 0, "R0:4096");
+    FCNoteEntryCell first(1, 1);
+    FCNoteEntryCell second(2, 1);
+    ASSERT_TRUE(first.Load());
+    ASSERT_TRUE(second.Load());
+    first.GetItemAt(0)->_SetNext(second.GetItemAt(0));
+    FCNoteEndChanger changer(false);
+    EXPECT_TRUE(changer.Iterate(first.GetItemAt(0)));
+    EXPECT_EQ(3700, first.GetItemAt(0)->GetDuration());
+    EXPECT_EQ(4096, second.GetItemAt(0)->GetDuration());
+    EXPECT_EQ(0, second.GetItemAt(0)->GetMeasurePos());
+}
+
 TEST_F(NoteEndsCommandTest, ANoteTooLongForItsDurationFieldIsLeftAlone) {
     doc().SetMeasureDuration(1, 40000);
     BuildCell(doc(), 1, 1, 0, "N0:32600 R32600:7400");
