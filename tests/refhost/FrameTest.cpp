@@ -292,6 +292,31 @@ TEST_F(FrameTest, EntriesThatASaveDropsLeaveTheDocumentWithTheirTuplets) {
     FreeFrame(frame);
 }
 
+TEST_F(FrameTest, AnEntryMovedToAnotherCellKeepsItsNumberAndItsTuplets) {
+    BuildCell(doc(), 3, 1, 0, "N0:2048t N2048:2048t");
+    BuildCell(doc(), 3, 2, 0, "R0:4096");
+    uint32_t moved = doc().CellEntries({3, 1, 0})[1].entryNumber;
+    doc().SetEntryTuplet(moved, 0, TupletDef(0x51));
+    EXTGF2005a* from = LoadFrame(1, 1, 0);
+    EXTGF2005a* to = LoadFrame(1, 2, 0);
+    ASSERT_EQ(InsertEntries(to, 0, 1), 1);
+    std::memcpy(&to->entries[0], &from->entries[1], sizeof(EXENTRY));
+    to->entries[0].measurePos = 0;
+    to->entries[1].measurePos = 2048;
+    to->entries[1].duration = 2048;
+    ASSERT_EQ(DeleteEntries(from, 1, 1), 1);
+    ASSERT_NE(SaveFrame(to), 0);
+    ASSERT_NE(SaveFrame(from), 0);
+    refhost::CellAddress where;
+    ASSERT_TRUE(doc().FindEntry(moved, &where));
+    EXPECT_EQ(where, (refhost::CellAddress{3, 2, 0}));
+    EXPECT_EQ(doc().EntryTupletCount(moved), 1);
+    EXPECT_TRUE(doc().DuplicateEntryNumbers().empty());
+    EXPECT_EQ(RenderCell(doc(), 3, 2, 0), "N0:2048t R2048:2048");
+    FreeFrame(from);
+    FreeFrame(to);
+}
+
 TEST_F(FrameTest, SaveStoresAtTheLoadedPlaceEvenWhenTheHeaderIsOverwritten) {
     BuildCell(doc(), 3, 1, 0, "N0:4096");
     EXTGF2005a* frame = LoadFrame(1, 1, 0);
