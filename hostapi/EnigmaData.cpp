@@ -223,11 +223,11 @@ int32_t LoadSOSD(LoadProc host, uint32_t tag, void* address, void* bytes, int32_
 void HandleEnigmaVersion(uint32_t& tag, int32_t size, uint32_t& version) {
     if (size == 0) return;
     switch (tag) {
-        case kTagMeasureSpec:
+        case kTagMeasure:
             if (size == 26) AtLeast(version, kVersion10);
             if (size == 24) version = kVersion9;
             break;
-        case kTagStaffSpec:
+        case kTagStaff:
             if (size == 66) version = kVersion5;
             if (size == 102) version = kVersion8;
             break;

@@ -26,8 +26,8 @@ struct EnigmaAddress {
 static_assert(sizeof(EnigmaAddress) == 8, "record address size");
 
 // Record kinds that the adaptation treats specially.
-constexpr uint32_t kTagMeasureSpec = 0x534F4D53;      // 'S','O','M','S'
-constexpr uint32_t kTagStaffSpec = 0x534F4953;        // 'S','O','I','S'
+constexpr uint32_t kTagMeasure = 0x534F4D53;          // 'S','O','M','S'
+constexpr uint32_t kTagStaff = 0x534F4953;            // 'S','O','I','S'
 constexpr uint32_t kTagTextBlock = 0x534F5458;        // 'S','O','T','X'
 constexpr uint32_t kTagGfhold = 0x53444746;           // 'S','D','G','F'
 constexpr uint32_t kTagShapeExpression = 0x6F74444F;  // 'o','t','D','O'

@@ -12,8 +12,8 @@ namespace refhost {
 
 namespace {
 
-constexpr uint16_t kNewNumber = 0xFFFF;  // the number a create leaves to the host
-constexpr uint32_t kArticulationTag = 0x6564494D;   // entry detail
+constexpr uint16_t kNewNumber = 0xFFFF;              // the number a create leaves to the host
+constexpr uint32_t kArticulationTag = 0x6564494D;    // entry detail
 constexpr uint32_t kMidiExpressionTag = 0x64744D45;  // 'd','t','M','E': cell detail
 constexpr size_t kTupletSize = sizeof(EDTTuplet2005);
 

@@ -69,15 +69,15 @@ struct VersionCase {
 
 TEST_F(EnigmaDataTest, VersionSelectionFollowsTheRecordSizeAndWarnsForThreeKinds) {
     const VersionCase cases[] = {
-        {kTagMeasureSpec, 26, 0x09000000, 0x0A000000, nullptr},
-        {kTagMeasureSpec, 26, 0x0F000200, 0x0F000200, nullptr},
-        {kTagMeasureSpec, 24, 0x0F000200, 0x09000000, nullptr},
-        {kTagMeasureSpec, 24, 0x05000000, 0x09000000, nullptr},
-        {kTagMeasureSpec, 25, 0x05000000, 0x05000000, nullptr},
-        {kTagMeasureSpec, 0, 0x05000000, 0x05000000, nullptr},
-        {kTagStaffSpec, 66, 0x0F000000, 0x05000000, nullptr},
-        {kTagStaffSpec, 102, 0x0F000000, 0x08000000, nullptr},
-        {kTagStaffSpec, 114, 0x0F000000, 0x0F000000, nullptr},
+        {kTagMeasure, 26, 0x09000000, 0x0A000000, nullptr},
+        {kTagMeasure, 26, 0x0F000200, 0x0F000200, nullptr},
+        {kTagMeasure, 24, 0x0F000200, 0x09000000, nullptr},
+        {kTagMeasure, 24, 0x05000000, 0x09000000, nullptr},
+        {kTagMeasure, 25, 0x05000000, 0x05000000, nullptr},
+        {kTagMeasure, 0, 0x05000000, 0x05000000, nullptr},
+        {kTagStaff, 66, 0x0F000000, 0x05000000, nullptr},
+        {kTagStaff, 102, 0x0F000000, 0x08000000, nullptr},
+        {kTagStaff, 114, 0x0F000000, 0x0F000000, nullptr},
         {kTagTextBlock, 48, 0x0F000200, 0x08000000, nullptr},
         {kTagTextBlock, 48, 0x07000000, 0x07000000, nullptr},
         {kTagTextBlock, 26, 0x08000000, 0x09000000, kTextBlockVersionWarning},
@@ -122,11 +122,11 @@ TEST_F(EnigmaDataTest, EveryRecordSizeTheSelectionKnowsIsFilledCompletelyByTheHo
         uint32_t version;
     };
     const Case cases[] = {
-        {kTagMeasureSpec, 24, 0x0F000200},
-        {kTagMeasureSpec, 26, 0x05000000},
-        {kTagStaffSpec, 66, 0x0F000000},
-        {kTagStaffSpec, 102, 0x0F000000},
-        {kTagStaffSpec, 114, 0x0F000000},
+        {kTagMeasure, 24, 0x0F000200},
+        {kTagMeasure, 26, 0x05000000},
+        {kTagStaff, 66, 0x0F000000},
+        {kTagStaff, 102, 0x0F000000},
+        {kTagStaff, 114, 0x0F000000},
         {kTagTextBlock, 48, 0x0F000200},
         {kTagTextBlock, 26, 0x08000000},
         {kTagGfhold, 12, 0x0F000200},
@@ -159,12 +159,12 @@ TEST_F(EnigmaDataTest, EveryRecordSizeTheSelectionKnowsIsFilledCompletelyByTheHo
 }
 
 TEST_F(EnigmaDataTest, ShortMeasureRecordLoadsInTheOlderLayoutWhateverTheCallersVersion) {
-    store().Put(kTagMeasureSpec, Item(3), Counting(26));
+    store().Put(kTagMeasure, Item(3), Counting(26));
     for (uint32_t version : {0x0F000200u, 0x05000000u, 0x0A000000u}) {
         uint8_t buffer[24] = {};
         int32_t size = 24;
         EnigmaAddress address = Address(3);
-        ASSERT_EQ(FX_LoadEData(kTagMeasureSpec, &address, buffer, &size, version), 1);
+        ASSERT_EQ(FX_LoadEData(kTagMeasure, &address, buffer, &size, version), 1);
         EXPECT_EQ(size, 24);
         EXPECT_EQ(store().Calls().back().version, 0x09000000u);
         // The older layout leaves out bytes 20 and 21 of the current one.
@@ -175,29 +175,29 @@ TEST_F(EnigmaDataTest, ShortMeasureRecordLoadsInTheOlderLayoutWhateverTheCallers
 }
 
 TEST_F(EnigmaDataTest, FullMeasureRecordLoadsWithAtLeastTheNewerLayoutVersion) {
-    store().Put(kTagMeasureSpec, Item(1), Counting(26));
+    store().Put(kTagMeasure, Item(1), Counting(26));
     const std::pair<uint32_t, uint32_t> cases[] = {
         {0x05000000, 0x0A000000}, {0x0A000000, 0x0A000000}, {0x0F000200, 0x0F000200}};
     for (const auto& c : cases) {
         uint8_t buffer[26] = {};
         int32_t size = 26;
         EnigmaAddress address = Address(1);
-        ASSERT_EQ(FX_LoadEData(kTagMeasureSpec, &address, buffer, &size, c.first), 1);
+        ASSERT_EQ(FX_LoadEData(kTagMeasure, &address, buffer, &size, c.first), 1);
         EXPECT_EQ(store().Calls().back().version, c.second);
         EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 26), Counting(26));
     }
 }
 
 TEST_F(EnigmaDataTest, SavingAShortMeasureRecordKeepsTheBytesItsLayoutLeavesOut) {
-    store().Put(kTagMeasureSpec, Item(2), Counting(26));
+    store().Put(kTagMeasure, Item(2), Counting(26));
     std::vector<uint8_t> shortRecord = Counting(24, 100);
     EnigmaAddress address = Address(2);
-    ASSERT_EQ(FX_SaveEData(kTagMeasureSpec, &address, shortRecord.data(), 24, 0x0F000200), 1);
+    ASSERT_EQ(FX_SaveEData(kTagMeasure, &address, shortRecord.data(), 24, 0x0F000200), 1);
     std::vector<uint8_t> expected = Counting(20, 100);
     expected.push_back(20);  // kept
     expected.push_back(21);
     for (int b = 120; b < 124; ++b) expected.push_back(static_cast<uint8_t>(b));
-    EXPECT_EQ(store().Get(kTagMeasureSpec, Item(2)), expected);
+    EXPECT_EQ(store().Get(kTagMeasure, Item(2)), expected);
 }
 
 TEST_F(EnigmaDataTest, TextBlockWithAnOldVersionWarnsOnceAndLoadsInTheNewLayout) {
@@ -218,15 +218,15 @@ TEST_F(EnigmaDataTest, TextBlockWithAnOldVersionWarnsOnceAndLoadsInTheNewLayout)
 TEST_F(EnigmaDataTest, CreateAndStepCallsSelectTheVersionFromTheirSizeSlot) {
     std::vector<uint8_t> record = Counting(24);
     EnigmaAddress address = Address(0xFFFF, 0xFFFF);
-    ASSERT_EQ(FX_CreateEData(kTagMeasureSpec, &address, record.data(), 24, 0x0F000200), 1);
+    ASSERT_EQ(FX_CreateEData(kTagMeasure, &address, record.data(), 24, 0x0F000200), 1);
     EXPECT_EQ(store().Calls().back().version, 0x09000000u);
     EXPECT_EQ(address.word1, 1);
 
     EnigmaAddress walk = Address(0);
-    ASSERT_EQ(FX_NextEData(kTagMeasureSpec, &walk, nullptr, 0, 0x0F000200), 1);
+    ASSERT_EQ(FX_NextEData(kTagMeasure, &walk, nullptr, 0, 0x0F000200), 1);
     EXPECT_EQ(store().Calls().back().version, 0x0F000200u) << "size 0 changes nothing";
     EXPECT_EQ(walk.word1, 1);
-    ASSERT_EQ(FX_PreviousEData(kTagMeasureSpec, &walk, nullptr, 24, 0x0F000200), 0);
+    ASSERT_EQ(FX_PreviousEData(kTagMeasure, &walk, nullptr, 24, 0x0F000200), 0);
     EXPECT_EQ(store().Calls().back().version, 0x09000000u);
 }
 
@@ -680,13 +680,13 @@ TEST_F(EnigmaDataTest, EachRecordWrapperLooksItsHostFunctionUpOnce) {
 }
 
 TEST_F(EnigmaDataTest, LoadWithoutASizeOrAnAddressFailsWithoutCallingTheHost) {
-    store().Put(kTagMeasureSpec, Item(1), Counting(26));
+    store().Put(kTagMeasure, Item(1), Counting(26));
     EnigmaAddress address = Address(1);
     uint8_t bytes[26];
-    EXPECT_EQ(FX_LoadEData(kTagMeasureSpec, &address, bytes, nullptr, kHostVersionWord), 0);
+    EXPECT_EQ(FX_LoadEData(kTagMeasure, &address, bytes, nullptr, kHostVersionWord), 0);
     int32_t size = 26;
-    EXPECT_EQ(FX_LoadEData(kTagMeasureSpec, nullptr, bytes, &size, kHostVersionWord), 0);
-    EXPECT_EQ(FX_SaveEData(kTagMeasureSpec, nullptr, bytes, 26, kHostVersionWord), 0);
+    EXPECT_EQ(FX_LoadEData(kTagMeasure, nullptr, bytes, &size, kHostVersionWord), 0);
+    EXPECT_EQ(FX_SaveEData(kTagMeasure, nullptr, bytes, 26, kHostVersionWord), 0);
     EXPECT_EQ(host().CallCount("FX_LoadEData"), 0);
     EXPECT_EQ(host().CallCount("FX_SaveEData"), 0);
 }
@@ -696,17 +696,17 @@ TEST_F(EnigmaDataTest, HostAnswersReachTheCallerAsSixteenBitValues) {
     host().Refuse("FX_SaveEData");
     host().Refuse("FX_CreateEData");
     host().Refuse("FX_DeleteEData");
-    store().Put(kTagMeasureSpec, Item(1), Counting(26));
+    store().Put(kTagMeasure, Item(1), Counting(26));
     EnigmaAddress address = Address(1);
     uint8_t bytes[26];
     int32_t size = 26;
-    EXPECT_EQ(FX_LoadEData(kTagMeasureSpec, &address, bytes, &size, kHostVersionWord), 0);
-    EXPECT_EQ(FX_SaveEData(kTagMeasureSpec, &address, bytes, 26, kHostVersionWord), 0);
-    EXPECT_EQ(FX_DeleteEData(kTagMeasureSpec, &address, kHostVersionWord), 0);
+    EXPECT_EQ(FX_LoadEData(kTagMeasure, &address, bytes, &size, kHostVersionWord), 0);
+    EXPECT_EQ(FX_SaveEData(kTagMeasure, &address, bytes, 26, kHostVersionWord), 0);
+    EXPECT_EQ(FX_DeleteEData(kTagMeasure, &address, kHostVersionWord), 0);
     address = Address(0xFFFF, 0xFFFF);
-    EXPECT_EQ(FX_CreateEData(kTagMeasureSpec, &address, bytes, 26, kHostVersionWord), 0);
+    EXPECT_EQ(FX_CreateEData(kTagMeasure, &address, bytes, 26, kHostVersionWord), 0);
     EXPECT_EQ(address.word1, 0xFFFF) << "a refused create leaves the address";
-    EXPECT_EQ(store().Count(kTagMeasureSpec), 1);
+    EXPECT_EQ(store().Count(kTagMeasure), 1);
 }
 
 }  // namespace

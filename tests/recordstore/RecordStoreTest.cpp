@@ -200,12 +200,12 @@ struct LayoutCase {
 
 TEST_F(RecordStoreTest, OlderLayoutsHaveTheSizesTheVersionSelectionExpects) {
     const LayoutCase cases[] = {
-        {kTagMeasureSpec, 0x09000000, 24},
-        {kTagMeasureSpec, 0x0A000000, 26},
-        {kTagMeasureSpec, 0x0F000200, 26},
-        {kTagStaffSpec, 0x05000000, 66},
-        {kTagStaffSpec, 0x08000000, 102},
-        {kTagStaffSpec, 0x0F000000, 114},
+        {kTagMeasure, 0x09000000, 24},
+        {kTagMeasure, 0x0A000000, 26},
+        {kTagMeasure, 0x0F000200, 26},
+        {kTagStaff, 0x05000000, 66},
+        {kTagStaff, 0x08000000, 102},
+        {kTagStaff, 0x0F000000, 114},
         {kTagTextBlock, 0x08000000, 48},
         {kTagTextBlock, 0x09000000, 26},
         {kTagGfhold, 0x08000000, 12},
