@@ -8,6 +8,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,7 +146,6 @@ void RunAndCheck(const std::string& input, const char* command, corpus::Fraction
     std::ostringstream out, err;
     int code = noteends::RunTool(
         {"run", "--command", command, "--module", kModule, input, "-o", output}, nullptr, out, err);
-    ++totals.runs;
     noteends::ScoreFile file;
     std::string readError;
     ASSERT_TRUE(noteends::ReadScoreFile(input, file, readError)) << readError;
@@ -233,9 +233,36 @@ TEST(CorpusPresence, CorpusDirectoryHoldsScoresOrTheSuiteIsSkipped) {
     SUCCEED();
 }
 
+// Each score runs in a child process of its own (fork, no exec): under the sanitizer a 32-bit
+// process that reads the whole corpus runs out of address space, and a child starts afresh.
+// The child answers 0 when both runs passed and 10 + the number of runs that changed the
+// score; a failure's messages appear in the log as the child prints them.
+struct ChildPassed {
+    long* changed;
+    bool operator()(int status) const {
+        if (!WIFEXITED(status)) return false;
+        int code = WEXITSTATUS(status);
+        if (code >= 10) *changed += code - 10;
+        return code == 0 || code >= 10;
+    }
+};
+
+[[noreturn]] void CheckScoreInChild(const std::string& path) {
+    totals = Totals();
+    RunAndCheck(path, "8ths", corpus::F(1, 2));
+    RunAndCheck(path, "quarters", corpus::F(1, 1));
+    std::fflush(stdout);
+    std::_Exit(::testing::Test::HasFailure()
+                   ? 1
+                   : (totals.changedRuns ? 10 + static_cast<int>(totals.changedRuns) : 0));
+}
+
 TEST_P(CorpusTest, BothCommandsKeepTimingPitchesAndUnchangedBytes) {
-    RunAndCheck(GetParam(), "8ths", corpus::F(1, 2));
-    RunAndCheck(GetParam(), "quarters", corpus::F(1, 1));
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    long changed = 0;
+    EXPECT_EXIT(CheckScoreInChild(GetParam()), ChildPassed{&changed}, "") << GetParam();
+    totals.runs += 2;
+    totals.changedRuns += changed;
 }
 
 std::string ParamName(const ::testing::TestParamInfo<std::string>& info) {
@@ -258,3 +285,9 @@ INSTANTIATE_TEST_SUITE_P(Scores, CorpusTest, ::testing::ValuesIn(CorpusScores())
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
 
 }  // namespace
+
+// Under the sanitizer the whole corpus runs in one 32-bit process (emulated where the kernel
+// cannot run it): a small quarantine of freed memory keeps the address space from filling.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=0:malloc_context_size=8";
+}

@@ -41,7 +41,9 @@ bool ModuleHost::Load(const std::string& path, std::string& error) {
     }
     // dlopen searches the library path for a bare name; a module file is named by its path.
     std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose, as a host keeps its plug-ins until it exits: loading the same
+    // module again (one run after another in a process) then maps nothing new.
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* reason = dlerror();
         error = path + ": cannot load the module: " + (reason ? reason : "unknown reason");

@@ -303,7 +303,10 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         std::vector<EXENTRY> now = document.CellEntries(cell);
         std::map<uint32_t, const EXENTRY*> byNumber;
-        for (const EXENTRY& record : now) byNumber[record.entryNumber] = &record;
+        for (const EXENTRY& record : now) {
+            uint32_t number = record.entryNumber;  // a packed field: copied, never bound
+            byNumber[number] = &record;
+        }
 
         // Check that the change is one the text can hold: the same entries in the same
         // order, less some rests; notes only longer, rests only shorter; no time moved.
@@ -319,7 +322,9 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 continue;
             }
             const EXENTRY& record = *it->second;
-            if (matched >= now.size() || now[matched].entryNumber != entry.entryNumber)
+            uint32_t numberThere =
+                matched < now.size() ? static_cast<uint32_t>(now[matched].entryNumber) : 0;
+            if (matched >= now.size() || numberThere != entry.entryNumber)
                 problem = "entries were reordered or added";
             ++matched;
             after[i] = &record;
