@@ -13,6 +13,17 @@
 // those symbols belong to the binding layer's wrappers); their addresses never change for the
 // life of the process, and they always act on the current document. They take 32-bit slots,
 // read 16-bit arguments from the low half, and answer 16-bit results in the low half.
+// Exported here: FX_GetMaxLayers, FX_GetShowLayer, FX_SlotToInst, FX_InstToSlot,
+// FX_GetMeasureDuration, FX_LoadTGF, FX_SaveTGF, FX_FreeTGF, FX_InsertEXENTRY,
+// FX_DeleteEXENTRY, FX_GetTGFDuration, FX_ReduceEntries, FX_GetCurERegions, FX_SetCurERegion,
+// FX_GetCurrentEnigmaDocument, FX_SetCurrentEnigmaDocument, FX_GetNextEnigmaDocument,
+// FX_GetDocumentPath, FX_GetCurrentPartID, FX_SetCurrentPartID, FX_GetNextPartID,
+// FX_GetPartName, FX_CountParts, FX_CopyCutMusic, FX_InsertMergeMusic,
+// FX_DisposeFinClipFileToken, FX_StartFinaleEdit, FX_EndFinaleEdit, FX_CancelFinaleEdit,
+// FX_AlertMessage, FX_FontNumToName, FX_FontNameToNum, FX_GetCurrentWindowInfo,
+// FX_RedrawMusic, FX_ScrollTo, FX_ExecuteMenuItem; the record calls come from RecordStore.
+// Music transfer moves whole cells (every layer); the positions of the region block are not
+// consulted. A failed call (bad arguments, a place that does not exist) changes nothing.
 #pragma once
 
 #include <cstdint>
