@@ -160,12 +160,12 @@ TEST(ResolveRegionTest, RegionsInsideTheScoreBecomeSelectionsAndOthersAreRefused
     EREGION region{};
     noteends::RegionOptions whole;
     ASSERT_TRUE(noteends::ResolveRegion(whole, score, region, error));
-    EXPECT_EQ(region.start.slot, 1);
-    EXPECT_EQ(region.end.slot, 2);
-    EXPECT_EQ(region.start.measure, 1);
-    EXPECT_EQ(region.end.measure, 4);
-    EXPECT_EQ(region.start.position, 0);
-    EXPECT_EQ(region.end.position, kRegionToMeasureEnd);
+    EXPECT_EQ(+region.start.slot, 1);
+    EXPECT_EQ(+region.end.slot, 2);
+    EXPECT_EQ(+region.start.measure, 1);
+    EXPECT_EQ(+region.end.measure, 4);
+    EXPECT_EQ(+region.start.position, 0);
+    EXPECT_EQ(+region.end.position, kRegionToMeasureEnd);
 
     noteends::RegionOptions part;
     part.firstMeasure = 2;
@@ -175,11 +175,11 @@ TEST(ResolveRegionTest, RegionsInsideTheScoreBecomeSelectionsAndOthersAreRefused
     part.start = 512;
     part.end = 1023;
     ASSERT_TRUE(noteends::ResolveRegion(part, score, region, error));
-    EXPECT_EQ(region.start.slot, 2);
-    EXPECT_EQ(region.start.measure, 2);
-    EXPECT_EQ(region.start.position, 512);
-    EXPECT_EQ(region.end.measure, 3);
-    EXPECT_EQ(region.end.position, 1023);
+    EXPECT_EQ(+region.start.slot, 2);
+    EXPECT_EQ(+region.start.measure, 2);
+    EXPECT_EQ(+region.start.position, 512);
+    EXPECT_EQ(+region.end.measure, 3);
+    EXPECT_EQ(+region.end.position, 1023);
 
     struct Bad {
         int firstMeasure, lastMeasure, firstStaff, lastStaff;

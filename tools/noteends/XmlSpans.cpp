@@ -1,5 +1,6 @@
 #include "tools/noteends/XmlSpans.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace noteends {
@@ -36,12 +37,38 @@ size_t SkipDoctype(const std::string& text, size_t at) {
 bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
                       std::string& error) {
     spans.clear();
+    // Most elements have a start and an end tag: half the count of '<' is a good first size.
+    spans.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '<')) / 2 + 16);
     std::vector<size_t> open;
     size_t at = 0;
     while (true) {
         at = text.find('<', at);
         if (at == std::string::npos) break;
-        if (text.compare(at, 4, "<!--") == 0) {
+        char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (next != '!' && next != '?' && next != '/') {
+            // A start tag; attribute values may hold '>' and '/'.
+            size_t nameStart = at + 1, nameEnd = nameStart;
+            while (nameEnd < text.size() && IsNameChar(text[nameEnd])) ++nameEnd;
+            size_t i = text.find_first_of("\"'>", nameEnd);
+            while (i != std::string::npos && text[i] != '>') {
+                size_t close = text.find(text[i], i + 1);
+                if (close == std::string::npos) {
+                    i = close;
+                    break;
+                }
+                i = text.find_first_of("\"'>", close + 1);
+            }
+            if (i == std::string::npos) break;
+            spans.emplace_back();
+            ElementSpan& span = spans.back();
+            span.begin = at;
+            span.name.assign(text, nameStart, nameEnd - nameStart);
+            if (text[i - 1] == '/')
+                span.end = i + 1;
+            else
+                open.push_back(spans.size() - 1);
+            at = i + 1;
+        } else if (text.compare(at, 4, "<!--") == 0) {
             size_t close = text.find("-->", at + 4);
             if (close == std::string::npos) break;
             at = close + 3;
@@ -73,35 +100,6 @@ bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
             span.end = close + 1;
             open.pop_back();
             at = close + 1;
-        } else {
-            // A start tag; attribute values may hold '>' and '/'.
-            size_t nameStart = at + 1, nameEnd = nameStart;
-            while (nameEnd < text.size() && IsNameChar(text[nameEnd])) ++nameEnd;
-            char quote = 0;
-            size_t i = nameEnd;
-            for (; i < text.size(); ++i) {
-                char c = text[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (i >= text.size()) break;
-            ElementSpan span;
-            span.begin = at;
-            span.name = text.substr(nameStart, nameEnd - nameStart);
-            bool empty = text[i - 1] == '/';
-            if (empty) {
-                span.end = i + 1;
-                spans.push_back(std::move(span));
-            } else {
-                open.push_back(spans.size());
-                spans.push_back(std::move(span));
-            }
-            at = i + 1;
         }
     }
     if (!open.empty()) {

@@ -1,0 +1,261 @@
+// The command-line tool's stages on the largest score of the corpus (by its unpacked text):
+// read, import (parse, import, build the host document), command (the module's walk), export
+// (splice the changes into the text) and write; beside them pugixml alone parsing and saving
+// the same text, and the whole corpus through the tool's run path.
+#define _FILE_OFFSET_BITS 64
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "refhost/ReferenceHost.h"
+#include "tools/noteends/MusicXmlImport.h"
+#include "tools/noteends/Tool.h"
+#include "tools/noteends/XmlSpans.h"
+
+namespace {
+
+const std::string kCorpus = FX_CORPUS_DIR;
+const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
+
+void ListScores(const std::string& directory, std::vector<std::string>& files) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name[0] == '.' || name == "schema") continue;
+        std::string path = directory + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            ListScores(path, files);
+        } else {
+            for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
+                size_t n = std::strlen(suffix);
+                if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
+                    files.push_back(path);
+            }
+        }
+    }
+}
+
+const std::vector<std::string>& Scores() {
+    static std::vector<std::string> files;
+    if (files.empty()) ListScores(kCorpus, files);
+    return files;
+}
+
+// The corpus score with the longest MusicXML text.
+const std::string& Largest() {
+    static std::string largest;
+    if (largest.empty()) {
+        size_t size = 0;
+        for (const std::string& path : Scores()) {
+            noteends::ScoreFile file;
+            std::string error;
+            if (noteends::ReadScoreFile(path, file, error) && file.xml.size() > size &&
+                file.xml.find("<score-partwise") != std::string::npos) {
+                size = file.xml.size();
+                largest = path;
+            }
+        }
+    }
+    return largest;
+}
+
+std::string OutputPath(const char* name) {
+    return std::string("/tmp/noteends-bench-") + name;
+}
+
+noteends::ModuleHost& Module() {
+    static noteends::ModuleHost module;
+    if (!module.IsLoaded()) {
+        std::string error;
+        if (module.Load(kModule, error)) module.Start();
+    }
+    return module;
+}
+
+bool Ready(benchmark::State& state) {
+    if (Largest().empty()) {
+        state.SkipWithError("no corpus");
+        return false;
+    }
+    return true;
+}
+
+void BM_ToolRead(benchmark::State& state) {
+    if (!Ready(state)) return;
+    for (auto _ : state) {
+        noteends::ScoreFile file;
+        std::string error;
+        benchmark::DoNotOptimize(noteends::ReadScoreFile(Largest(), file, error));
+    }
+    state.SetLabel(Largest().substr(kCorpus.size() + 1));
+}
+
+void BM_ToolImport(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    refhost::Host().Install("FINALE.EXE");
+    for (auto _ : state) {
+        noteends::ImportedScore score;
+        noteends::ImportMusicXml(file.xml, score, error);
+        noteends::BuildDocument(score, refhost::Host().Reset());
+        benchmark::DoNotOptimize(score.layers.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.xml.size()));
+}
+
+// The import alone (parse, map the elements onto the text, read the voices), no document.
+void BM_ToolImportWithoutDocument(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    for (auto _ : state) {
+        noteends::ImportedScore score;
+        noteends::ImportMusicXml(file.xml, score, error);
+        benchmark::DoNotOptimize(score.layers.size());
+    }
+}
+
+// The byte spans of every element, the map that lets the export edit in place.
+void BM_ToolElementSpans(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    for (auto _ : state) {
+        std::vector<noteends::ElementSpan> spans;
+        noteends::ScanElementSpans(file.xml, spans, error);
+        benchmark::DoNotOptimize(spans.size());
+    }
+}
+
+void BM_ToolCommand(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ModuleHost& module = Module();
+    if (!module.IsLoaded()) {
+        state.SkipWithError("no module");
+        return;
+    }
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    noteends::ImportedScore score;
+    noteends::ImportMusicXml(file.xml, score, error);
+    refhost::Host().Install("FINALE.EXE");
+    EREGION region{};
+    noteends::ResolveRegion(noteends::RegionOptions(), score, region, error);
+    for (auto _ : state) {
+        noteends::BuildDocument(score, refhost::Host().Reset());  // outside the measured time
+        EREGION selection = region;
+        auto start = std::chrono::steady_clock::now();
+        module.MenuStatus();
+        module.Invoke(static_cast<int>(state.range(0)), &selection);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void BM_ToolExport(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ModuleHost& module = Module();
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    noteends::ImportedScore score;
+    noteends::ImportMusicXml(file.xml, score, error);
+    EREGION region{};
+    noteends::ResolveRegion(noteends::RegionOptions(), score, region, error);
+    noteends::RunResult result;
+    noteends::RunCommand(module, 1, region, score, file.xml, result, error);
+    for (auto _ : state) {
+        std::string text;
+        noteends::ChangeSummary summary;
+        noteends::ExportChanges(score, refhost::Host().Current(), file.xml, text, summary);
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.counters["changed"] = static_cast<double>(result.changes.lengthened);
+}
+
+void BM_ToolWrite(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    for (auto _ : state) {
+        std::string bytes;
+        noteends::EncodeScoreFile(file, &file.xml, false, bytes, error);
+        noteends::WriteFileAtomically(OutputPath("write.xml"), bytes, error);
+    }
+    std::remove(OutputPath("write.xml").c_str());
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(file.xml.data(), file.xml.size()));
+    }
+}
+
+void BM_PugixmlSave(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    pugi::xml_document doc;
+    doc.load_buffer(file.xml.data(), file.xml.size());
+    for (auto _ : state) benchmark::DoNotOptimize(doc.save_file(OutputPath("save.xml").c_str()));
+    std::remove(OutputPath("save.xml").c_str());
+}
+
+// The whole corpus through the tool's run path (read, import, command, export, write).
+void BM_ToolWholeCorpus(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const char* command = state.range(0) == 1 ? "quarters" : "8ths";
+    for (auto _ : state) {
+        for (const std::string& path : Scores()) {
+            std::ostringstream out, err;
+            noteends::RunTool({"run", "--command", command, "--module", kModule, path, "-o",
+                               OutputPath("corpus.xml")},
+                              nullptr, out, err);
+        }
+    }
+    std::remove(OutputPath("corpus.xml").c_str());
+    state.counters["scores"] = static_cast<double>(Scores().size());
+}
+
+BENCHMARK(BM_ToolRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolImportWithoutDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolElementSpans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolCommand)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolWholeCorpus)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
