@@ -15,9 +15,12 @@ FCFontInfo::FCFontInfo() {
 
 void FCFontInfo::SetName(const char* name) {
     if (name == nullptr) return;
-    // Longer names are cut at the field's 255 bytes.
-    std::strncpy(_name, name, kNameSize - 1);
-    _name[kNameSize - 1] = '\0';
+    // Longer names are cut at the field's 255 bytes. The name may be this object's own
+    // (SetName(GetName())): moved, not copied.
+    size_t length = 0;
+    while (length < static_cast<size_t>(kNameSize - 1) && name[length] != '\0') ++length;
+    std::memmove(_name, name, length);
+    _name[length] = '\0';
 }
 
 void FCFontInfo::SetNameByID(short fontID) {

@@ -1,6 +1,7 @@
 #include "framework/text/FCString.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,16 +28,9 @@ bool IsSpaceByte(unsigned char byte) {
            byte == '\r';
 }
 
-short ClampToShort(int value) {
-    if (value > SHRT_MAX) return SHRT_MAX;
-    if (value < SHRT_MIN) return SHRT_MIN;
-    return static_cast<short>(value);
-}
-
-unsigned short ClampToUnsignedShort(int value) {
-    if (value > USHRT_MAX) return USHRT_MAX;
-    if (value < 0) return 0;
-    return static_cast<unsigned short>(value);
+// Numbers of font tags are kept as 16-bit fields: their low 16 bits, as the host reads them.
+short Low16(int value) {
+    return static_cast<short>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
 // Tags whose removal TrimEnigmaFontTags is for, tested in this order on the tag's text.
@@ -406,14 +400,14 @@ FCFontInfo* FCString::CreateLastFontInfo() const {
             if (word->IsEqual("fontMus") || word->IsEqual("fontTxt") || word->IsEqual("fontNum") ||
                 word->IsEqual("font")) {
                 if (argument->StartsWith("Font")) {
-                    info->SetNameByID(ClampToShort(argument->GetInteger(4)));
+                    info->SetNameByID(Low16(argument->GetInteger(4)));
                 } else {
                     info->SetName(argument->GetCString());
                 }
             } else if (word->IsEqual("nfx")) {
-                info->SetEffects(ClampToUnsignedShort(argument->GetInteger(0)));
+                info->SetEffects(static_cast<unsigned short>(Low16(argument->GetInteger(0))));
             } else if (word->IsEqual("size")) {
-                info->SetSize(ClampToShort(argument->GetInteger(0)));
+                info->SetSize(Low16(argument->GetInteger(0)));
             }
         }
         delete components;

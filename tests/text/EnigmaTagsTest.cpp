@@ -144,7 +144,7 @@ protected:
     void SetUp() override { texttest::InstallFakeFontHost(); }
 };
 
-TEST_F(CreateLastFontInfoTest, LaterTagsOverrideEarlierOnesAndNumbersAreClamped) {
+TEST_F(CreateLastFontInfoTest, LaterTagsOverrideEarlierOnesAndNumbersKeepTheirLow16Bits) {
     struct Case {
         std::string text;
         std::string name;
@@ -156,11 +156,11 @@ TEST_F(CreateLastFontInfoTest, LaterTagsOverrideEarlierOnesAndNumbersAreClamped)
         {"^font(Arial,4096)^size(10)^font(Courier,4096)", "Courier", 10, 0},
         {"plain text", "Times New Roman", 12, 0},
         {"", "Times New Roman", 12, 0},
-        {"^nfx(3)^size(70000)", "Times New Roman", 32767, 3},
-        {"^size(-70000)", "Times New Roman", -32768, 0},
+        {"^nfx(3)^size(70000)", "Times New Roman", 4464, 3},  // 0x11170
+        {"^size(-70000)", "Times New Roman", -4464, 0},
         {"^size(-3)", "Times New Roman", -3, 0},
-        {"^nfx(-1)", "Times New Roman", 12, 0},
-        {"^nfx(70000)", "Times New Roman", 12, 65535},
+        {"^nfx(-1)", "Times New Roman", 12, 65535},
+        {"^nfx(70000)", "Times New Roman", 12, 4464},
         {"^nfx(65535)", "Times New Roman", 12, 65535},
         {"^nfx(5)^nfx(2)", "Times New Roman", 12, 2},
         {"^size", "Times New Roman", 12, 0},
@@ -168,7 +168,7 @@ TEST_F(CreateLastFontInfoTest, LaterTagsOverrideEarlierOnesAndNumbersAreClamped)
         {"x^", "Times New Roman", 12, 0},
         {"^size(1x2)", "Times New Roman", 1, 0},
         {"^size(12", "Times New Roman", 12, 0},
-        {"^size(99999999999999)", "Times New Roman", 32767, 0},
+        {"^size(99999999999999)", "Times New Roman", -1, 0},  // read as 0x7FFFFFFF
         {"^fontMus(Maestro)^fontTxt(Text)", "Text", 12, 0},
         {"^fontNum(Numbers,1)", "Numbers", 12, 0},
         {"^Font(Arial)", "Times New Roman", 12, 0},  // not a font word
@@ -198,7 +198,7 @@ TEST_F(CreateLastFontInfoTest, FontNumbersAreNamedByTheHost) {
         {"^font(Font7)", texttest::LongFontName().substr(0, 255), 7},
         {"^font(Font-2)", "Minus Two", 0xFFFE},
         {"^font(Font)", "Times New Roman", 0},
-        {"^font(Font999999)", "Times New Roman", 32767},
+        {"^font(Font999999)", "Times New Roman", 0x423F},  // 999999 is 0xF423F
     };
     for (const Case& c : cases) {
         texttest::LastFontCall() = {};

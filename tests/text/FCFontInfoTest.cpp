@@ -113,6 +113,10 @@ TEST(FCFontInfoTest, SetNameKeepsAtMost255Bytes) {
     FCFontInfo info;
     info.SetName(nullptr);
     EXPECT_STREQ("Times New Roman", info.GetName());
+    info.SetName(info.GetName());
+    EXPECT_STREQ("Times New Roman", info.GetName()) << "its own name";
+    info.SetName(info.GetName() + 6);
+    EXPECT_STREQ("New Roman", info.GetName()) << "a tail of its own name";
 }
 
 TEST(FCFontInfoTest, SetNameByIdAsksTheHostAndFallsBackToTimesNewRoman) {
