@@ -663,50 +663,57 @@ int32_t FXCALL ExecuteMenuItem(uint32_t item, uint32_t version) {
 
 #undef HOST_CALL
 
-template <typename F>
-void* Address(F function) {
-    return reinterpret_cast<void*>(function);
+// One exported host function: its address and its number of 32-bit argument slots.
+struct Export {
+    const char* name;
+    void* address;
+    int slots;
+};
+
+template <typename R, typename... A>
+Export Entry(const char* name, R(FXCALL* function)(A...)) {
+    return Export{name, reinterpret_cast<void*>(function), static_cast<int>(sizeof...(A))};
 }
 
 // Every host function of this file, by its export name.
-const std::vector<std::pair<const char*, void*>>& OwnExports() {
-    static const std::vector<std::pair<const char*, void*>> table = {
-        {"FX_GetMaxLayers", Address(&GetMaxLayers)},
-        {"FX_GetShowLayer", Address(&GetShowLayer)},
-        {"FX_SlotToInst", Address(&SlotToInst)},
-        {"FX_InstToSlot", Address(&InstToSlot)},
-        {"FX_GetMeasureDuration", Address(&GetMeasureDuration)},
-        {"FX_LoadTGF", Address(&LoadTGF)},
-        {"FX_SaveTGF", Address(&SaveTGF)},
-        {"FX_FreeTGF", Address(&FreeTGF)},
-        {"FX_InsertEXENTRY", Address(&InsertEXENTRY)},
-        {"FX_DeleteEXENTRY", Address(&DeleteEXENTRY)},
-        {"FX_GetTGFDuration", Address(&GetTGFDuration)},
-        {"FX_ReduceEntries", Address(&ReduceEntries)},
-        {"FX_GetCurERegions", Address(&GetCurERegions)},
-        {"FX_SetCurERegion", Address(&SetCurERegion)},
-        {"FX_GetCurrentEnigmaDocument", Address(&GetCurrentEnigmaDocument)},
-        {"FX_SetCurrentEnigmaDocument", Address(&SetCurrentEnigmaDocument)},
-        {"FX_GetNextEnigmaDocument", Address(&GetNextEnigmaDocument)},
-        {"FX_GetDocumentPath", Address(&GetDocumentPath)},
-        {"FX_GetCurrentPartID", Address(&GetCurrentPartID)},
-        {"FX_SetCurrentPartID", Address(&SetCurrentPartID)},
-        {"FX_GetNextPartID", Address(&GetNextPartID)},
-        {"FX_GetPartName", Address(&GetPartName)},
-        {"FX_CountParts", Address(&CountParts)},
-        {"FX_CopyCutMusic", Address(&CopyCutMusic)},
-        {"FX_InsertMergeMusic", Address(&InsertMergeMusic)},
-        {"FX_DisposeFinClipFileToken", Address(&DisposeFinClipFileToken)},
-        {"FX_StartFinaleEdit", Address(&StartFinaleEdit)},
-        {"FX_EndFinaleEdit", Address(&EndFinaleEdit)},
-        {"FX_CancelFinaleEdit", Address(&CancelFinaleEdit)},
-        {"FX_AlertMessage", Address(&AlertMessage)},
-        {"FX_FontNumToName", Address(&FontNumToName)},
-        {"FX_FontNameToNum", Address(&FontNameToNum)},
-        {"FX_GetCurrentWindowInfo", Address(&GetCurrentWindowInfo)},
-        {"FX_RedrawMusic", Address(&RedrawMusic)},
-        {"FX_ScrollTo", Address(&ScrollTo)},
-        {"FX_ExecuteMenuItem", Address(&ExecuteMenuItem)},
+const std::vector<Export>& OwnExports() {
+    static const std::vector<Export> table = {
+        Entry("FX_GetMaxLayers", &GetMaxLayers),
+        Entry("FX_GetShowLayer", &GetShowLayer),
+        Entry("FX_SlotToInst", &SlotToInst),
+        Entry("FX_InstToSlot", &InstToSlot),
+        Entry("FX_GetMeasureDuration", &GetMeasureDuration),
+        Entry("FX_LoadTGF", &LoadTGF),
+        Entry("FX_SaveTGF", &SaveTGF),
+        Entry("FX_FreeTGF", &FreeTGF),
+        Entry("FX_InsertEXENTRY", &InsertEXENTRY),
+        Entry("FX_DeleteEXENTRY", &DeleteEXENTRY),
+        Entry("FX_GetTGFDuration", &GetTGFDuration),
+        Entry("FX_ReduceEntries", &ReduceEntries),
+        Entry("FX_GetCurERegions", &GetCurERegions),
+        Entry("FX_SetCurERegion", &SetCurERegion),
+        Entry("FX_GetCurrentEnigmaDocument", &GetCurrentEnigmaDocument),
+        Entry("FX_SetCurrentEnigmaDocument", &SetCurrentEnigmaDocument),
+        Entry("FX_GetNextEnigmaDocument", &GetNextEnigmaDocument),
+        Entry("FX_GetDocumentPath", &GetDocumentPath),
+        Entry("FX_GetCurrentPartID", &GetCurrentPartID),
+        Entry("FX_SetCurrentPartID", &SetCurrentPartID),
+        Entry("FX_GetNextPartID", &GetNextPartID),
+        Entry("FX_GetPartName", &GetPartName),
+        Entry("FX_CountParts", &CountParts),
+        Entry("FX_CopyCutMusic", &CopyCutMusic),
+        Entry("FX_InsertMergeMusic", &InsertMergeMusic),
+        Entry("FX_DisposeFinClipFileToken", &DisposeFinClipFileToken),
+        Entry("FX_StartFinaleEdit", &StartFinaleEdit),
+        Entry("FX_EndFinaleEdit", &EndFinaleEdit),
+        Entry("FX_CancelFinaleEdit", &CancelFinaleEdit),
+        Entry("FX_AlertMessage", &AlertMessage),
+        Entry("FX_FontNumToName", &FontNumToName),
+        Entry("FX_FontNameToNum", &FontNameToNum),
+        Entry("FX_GetCurrentWindowInfo", &GetCurrentWindowInfo),
+        Entry("FX_RedrawMusic", &RedrawMusic),
+        Entry("FX_ScrollTo", &ScrollTo),
+        Entry("FX_ExecuteMenuItem", &ExecuteMenuItem),
     };
     return table;
 }
@@ -716,7 +723,7 @@ const std::vector<std::pair<const char*, void*>>& OwnExports() {
 // ---- ReferenceHost --------------------------------------------------------------------------
 
 ReferenceHost::ReferenceHost() : state_(new State()) {
-    for (const auto& item : OwnExports()) state_->exports.push_back({item.first, item.second});
+    for (const Export& item : OwnExports()) state_->exports.push_back({item.name, item.address});
 }
 
 HMODULE ReferenceHost::Install(const char* moduleName) {
@@ -973,6 +980,13 @@ const std::vector<std::pair<int, int>>& ReferenceHost::Scrolls() const {
 const std::vector<int32_t>& ReferenceHost::MenuItems() const {
     return state_->menuItems;
 }
+int HostFunctionSlots(const char* name) {
+    if (name == nullptr) return -1;
+    for (const Export& item : OwnExports())
+        if (std::strcmp(item.name, name) == 0) return item.slots;
+    return -1;
+}
+
 HostUi& ReferenceHost::Ui() {
     return state_->ui;
 }

@@ -160,6 +160,11 @@ ReferenceHost& Host();
 // Shorthand for Host().Current().
 Document& CurrentDocument();
 
+// The number of 32-bit argument slots a host function of this file takes (its stdcall callee
+// pops exactly these), -1 for a name it does not export. Lets tests hold the host to the
+// binding layer's table.
+int HostFunctionSlots(const char* name);
+
 // The record calls (FX_LoadEData and the others) belong to another part of the host: Install
 // calls this so that part can AddExport its functions. A weak default that registers nothing
 // stands until that part defines it.
