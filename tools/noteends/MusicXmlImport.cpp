@@ -394,8 +394,11 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             int staff = StaffOf(child, 0);
             bool chord = static_cast<bool>(child.child("chord"));
             if (child.child("grace")) {
+                // A grace note takes no time but stands at the cursor: a voice whose notes
+                // surround it cannot lengthen one of them without moving it.
+                ++stream;
                 VoiceState* voice =
-                    chord && lastVoice ? lastVoice : VoiceFor(label, staff ? staff : 1, stream + 1);
+                    chord && lastVoice ? lastVoice : VoiceFor(label, staff ? staff : 1, stream);
                 Reject(*voice, "grace notes");
                 continue;
             }
@@ -534,6 +537,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
 
 bool MapSpans(ImportedScore& score, std::string& error) {
     score.spanOf.clear();
+    score.spanOf.reserve(score.spans.size());
     size_t index = 0;
     bool ok = true;
     struct Walker : pugi::xml_tree_walker {
