@@ -1,0 +1,80 @@
+// A process whose host answers the record calls with scripted 32-bit values: every record
+// wrapper passes on only the low 16 bits, sign-extended, so bits in the high half never turn a
+// refusal into success. (Lookups are cached for the process, so this runs in a process of its
+// own.)
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "framework/core/__FCOther.h"
+#include "hostapi/EnigmaData.h"
+#include "platform/Registry.h"
+
+namespace {
+
+constexpr uint32_t kPlainTag = 0x54494954;  // no version selection, no preference map
+
+uint32_t scriptedAnswer = 0;
+
+uint32_t FXCALL AnswerLoad(uint32_t, void*, void*, int32_t*, uint32_t) {
+    return scriptedAnswer;
+}
+uint32_t FXCALL AnswerWrite(uint32_t, void*, const void*, int32_t, uint32_t) {
+    return scriptedAnswer;
+}
+uint32_t FXCALL AnswerDelete(uint32_t, void*, uint32_t) {
+    return scriptedAnswer;
+}
+uint32_t FXCALL AnswerStep(uint32_t, void*, void*, int32_t, uint32_t) {
+    return scriptedAnswer;
+}
+
+class Item : public __FCNoInciOther {
+public:
+    uint32_t Tag() override { return kPlainTag; }
+    int DataSizeLoad() override { return 4; }
+    void* Allocate() override { return record; }
+    __FCBaseData* CreateObject() override { return new Item(); }
+    uint8_t record[4] = {};
+};
+
+TEST(RecordAnswersTest, EveryRecordWrapperAnswersTheLow16BitsOfTheHostsAnswerSignExtended) {
+    HMODULE host = platform::RegisterModule("FINALE.EXE");
+    platform::SetExport(host, "FX_LoadEData", reinterpret_cast<void*>(&AnswerLoad));
+    platform::SetExport(host, "FX_SaveEData", reinterpret_cast<void*>(&AnswerWrite));
+    platform::SetExport(host, "FX_CreateEData", reinterpret_cast<void*>(&AnswerWrite));
+    platform::SetExport(host, "FX_DeleteEData", reinterpret_cast<void*>(&AnswerDelete));
+    platform::SetExport(host, "FX_PreviousEData", reinterpret_cast<void*>(&AnswerStep));
+    platform::SetExport(host, "FX_NextEData", reinterpret_cast<void*>(&AnswerStep));
+
+    struct Case {
+        uint32_t host;
+        int32_t wrapper;
+    };
+    const Case cases[] = {
+        {0x00000000, 0},      {0x00000001, 1},     {0x00010000, 0},
+        {0xFFFF0000, 0},      {0x0001FFFF, -1},    {0x0000FFFF, -1},
+        {0x00008000, -32768}, {0x00007FFF, 32767}, {0x12340005, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "host answer 0x" << c.host);
+        scriptedAnswer = c.host;
+        EnigmaAddress address = {1, 0, 0, 0};
+        uint8_t bytes[4] = {};
+        int32_t size = 4;
+        EXPECT_EQ(FX_LoadEData(kPlainTag, &address, bytes, &size, kHostVersionWord), c.wrapper);
+        EXPECT_EQ(FX_SaveEData(kPlainTag, &address, bytes, 4, kHostVersionWord), c.wrapper);
+        EXPECT_EQ(FX_CreateEData(kPlainTag, &address, bytes, 4, kHostVersionWord), c.wrapper);
+        EXPECT_EQ(FX_DeleteEData(kPlainTag, &address, kHostVersionWord), c.wrapper);
+        EXPECT_EQ(FX_PreviousEData(kPlainTag, &address, nullptr, 0, kHostVersionWord), c.wrapper);
+        EXPECT_EQ(FX_NextEData(kPlainTag, &address, nullptr, 0, kHostVersionWord), c.wrapper);
+
+        // A record object sees the same verdict: a load refused in the low half leaves no data.
+        Item item;
+        EXPECT_EQ(item.Load(1), c.wrapper != 0);
+        EXPECT_EQ(item.GetDataSize(), c.wrapper != 0 ? 4 : 0);
+        EXPECT_EQ(item.Save(), c.wrapper != 0);
+    }
+}
+
+}  // namespace
