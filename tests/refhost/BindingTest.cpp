@@ -176,4 +176,17 @@ TEST_F(HostWrapperTest, MusicCopiedThroughTheWrappersPastesElsewhere) {
     EXPECT_EQ(FX_DisposeFinClipFileToken(token, kHostVersionWord), 1);
 }
 
+// No other test of this program calls the FX_ExecuteMenuItem wrapper: its first lookup
+// happens here, while the function is hidden, and the answer is kept for the process.
+TEST_F(HostWrapperTest, AFunctionHiddenAtTheFirstWrapperCallStaysMissingForTheProcess) {
+    host().HideFunction("FX_ExecuteMenuItem");
+    EXPECT_EQ(FX_ExecuteMenuItem(12106, kHostVersionWord), 0);
+    host().HideFunction("FX_ExecuteMenuItem", false);
+    EXPECT_EQ(FX_ExecuteMenuItem(12106, kHostVersionWord), 0);
+    EXPECT_EQ(host().CallCount("FX_ExecuteMenuItem"), 0);
+    EXPECT_TRUE(host().MenuItems().empty());
+    doc().SetMaxLayers(5);
+    EXPECT_EQ(FX_GetMaxLayers(kHostVersionWord), 5) << "other functions are not affected";
+}
+
 }  // namespace
