@@ -20,14 +20,17 @@ bool __FCBaseData::LoadDataBlock() {
         _dataSize = 0;
         return false;
     }
-    int32_t size = DataSizeLoad();
+    const int32_t room = DataSizeLoad();
+    int32_t size = room;
     const uint32_t version = EnigmaVersion();
     const uint32_t tag = Tag();
     if (FX_LoadEData(tag, &_address, _data, &size, version) == 0) {
         _dataSize = 0;
         return false;
     }
-    _dataSize = size;
+    // The size the host reports, but never more than the buffer holds: saves and clones read
+    // that many bytes from it.
+    _dataSize = size < 0 ? 0 : (size > room ? room : size);
     return true;
 }
 

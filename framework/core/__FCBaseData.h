@@ -42,7 +42,8 @@ public:
     // The host moves the address to the next record of the tag, which is then loaded.
     virtual bool LoadNext();
 
-    // Loads the record at the current address; a failure leaves the data size 0.
+    // Loads the record at the current address; a failure leaves the data size 0. The data
+    // size is what the host delivered, at most DataSizeLoad().
     bool LoadDataBlock();
     // Address, custom tag and record bytes of `other`.
     void CloneFrom(__FCBaseData* other);

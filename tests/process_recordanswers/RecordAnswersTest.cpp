@@ -15,11 +15,16 @@ namespace {
 constexpr uint32_t kPlainTag = 0x54494954;  // no version selection, no preference map
 
 uint32_t scriptedAnswer = 0;
+constexpr int32_t kSizeAsPassed = INT32_MIN;
+int32_t scriptedSize = kSizeAsPassed;  // the size a load reports back
+int32_t lastSaveSize = 0;
 
-uint32_t FXCALL AnswerLoad(uint32_t, void*, void*, int32_t*, uint32_t) {
+uint32_t FXCALL AnswerLoad(uint32_t, void*, void*, int32_t* size, uint32_t) {
+    if (scriptedSize != kSizeAsPassed && size != nullptr) *size = scriptedSize;
     return scriptedAnswer;
 }
-uint32_t FXCALL AnswerWrite(uint32_t, void*, const void*, int32_t, uint32_t) {
+uint32_t FXCALL AnswerWrite(uint32_t, void*, const void*, int32_t size, uint32_t) {
+    lastSaveSize = size;
     return scriptedAnswer;
 }
 uint32_t FXCALL AnswerDelete(uint32_t, void*, uint32_t) {
@@ -38,7 +43,10 @@ public:
     uint8_t record[4] = {};
 };
 
-TEST(RecordAnswersTest, EveryRecordWrapperAnswersTheLow16BitsOfTheHostsAnswerSignExtended) {
+void InstallScriptedHost() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     HMODULE host = platform::RegisterModule("FINALE.EXE");
     platform::SetExport(host, "FX_LoadEData", reinterpret_cast<void*>(&AnswerLoad));
     platform::SetExport(host, "FX_SaveEData", reinterpret_cast<void*>(&AnswerWrite));
@@ -46,6 +54,11 @@ TEST(RecordAnswersTest, EveryRecordWrapperAnswersTheLow16BitsOfTheHostsAnswerSig
     platform::SetExport(host, "FX_DeleteEData", reinterpret_cast<void*>(&AnswerDelete));
     platform::SetExport(host, "FX_PreviousEData", reinterpret_cast<void*>(&AnswerStep));
     platform::SetExport(host, "FX_NextEData", reinterpret_cast<void*>(&AnswerStep));
+}
+
+TEST(RecordAnswersTest, EveryRecordWrapperAnswersTheLow16BitsOfTheHostsAnswerSignExtended) {
+    InstallScriptedHost();
+    scriptedSize = kSizeAsPassed;
 
     struct Case {
         uint32_t host;
@@ -75,6 +88,32 @@ TEST(RecordAnswersTest, EveryRecordWrapperAnswersTheLow16BitsOfTheHostsAnswerSig
         EXPECT_EQ(item.GetDataSize(), c.wrapper != 0 ? 4 : 0);
         EXPECT_EQ(item.Save(), c.wrapper != 0);
     }
+}
+
+TEST(RecordAnswersTest, DataSizeIsWhatTheHostDeliveredButNeverMoreThanTheRecordBuffer) {
+    InstallScriptedHost();
+    scriptedAnswer = 1;
+    struct Case {
+        int32_t reported;
+        int32_t dataSize;
+    };
+    const Case cases[] = {{4, 4}, {2, 2}, {0, 0}, {5, 4}, {1000, 4}, {-3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        scriptedSize = c.reported;
+        Item item;
+        ASSERT_TRUE(item.Load(1));
+        EXPECT_EQ(item.GetDataSize(), c.dataSize);
+        // Saves and clones read no more than the record buffer holds.
+        lastSaveSize = -1;
+        EXPECT_EQ(item.Save(), c.dataSize > 0);
+        EXPECT_EQ(lastSaveSize, c.dataSize > 0 ? c.dataSize : -1);
+        __FCBaseData* clone = item.CreateClone();
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetDataSize(), c.dataSize);
+        delete clone;
+    }
+    scriptedSize = kSizeAsPassed;
 }
 
 }  // namespace
