@@ -30,16 +30,18 @@ struct FrameInfo {
 };
 
 // Freed frame blocks kept for the next loads of the same size, so that walking a large
-// document does not return memory to the system and ask for it again at every frame. Under
-// AddressSanitizer every block is really freed, so a use after FX_FreeTGF is caught.
+// document does not return memory to the system and ask for it again at every frame. A freed
+// block waits behind a few others before it is handed out again, so that a frame freed twice
+// in a row is still refused as unknown. Under AddressSanitizer every block is really freed,
+// so a use after FX_FreeTGF is caught.
 class FramePool {
 public:
     void* Take(size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
         auto it = spare_.find(bytes);
-        if (it != spare_.end() && !it->second.empty()) {
-            void* block = it->second.back();
-            it->second.pop_back();
+        if (it != spare_.end() && it->second.size() > kQuarantine) {
+            void* block = it->second.front();
+            it->second.pop_front();
             return block;
         }
 #endif
@@ -47,11 +49,11 @@ public:
     }
     void Give(void* block, size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
-        std::vector<void*>& spare = spare_[bytes];
-        if (spare.size() < kKeepPerSize) {
-            spare.push_back(block);
-            return;
-        }
+        std::deque<void*>& spare = spare_[bytes];
+        spare.push_back(block);
+        if (spare.size() <= kKeepPerSize) return;
+        block = spare.front();
+        spare.pop_front();
 #else
         (void)bytes;
 #endif
@@ -59,8 +61,9 @@ public:
     }
 
 private:
+    static constexpr size_t kQuarantine = 4;
     static constexpr size_t kKeepPerSize = 32;
-    std::unordered_map<size_t, std::vector<void*>> spare_;
+    std::unordered_map<size_t, std::deque<void*>> spare_;
 };
 
 // Frame room grows in steps, so that blocks of one size serve many cells.

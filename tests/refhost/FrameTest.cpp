@@ -355,6 +355,16 @@ TEST_F(FrameTest, FreeReleasesOnceAndUnknownFramesAreRefused) {
     EXPECT_EQ(host().BadFrameCalls(), 6);
 }
 
+TEST_F(FrameTest, AStaleFrameAddressIsNotHandedOutAgainAtOnce) {
+    EXTGF2005a* freed = LoadFrame(1, 1, 0);
+    ASSERT_EQ(FreeFrame(freed), 1u);
+    EXTGF2005a* next = LoadFrame(1, 1, 0);
+    EXPECT_NE(next, freed);
+    EXPECT_EQ(FreeFrame(freed), 0u) << "a second free of the stale address is refused";
+    EXPECT_TRUE(host().IsFrameOutstanding(next));
+    FreeFrame(next);
+}
+
 TEST_F(FrameTest, DurationIsTheEndOfTheLatestRecord) {
     struct Case {
         const char* cell;
