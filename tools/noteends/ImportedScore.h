@@ -5,10 +5,12 @@
 // valid while the object lives and the text is not changed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hostapi/EnigmaLayouts.h"
@@ -51,7 +53,8 @@ struct SkippedMusic {
 struct ImportedScore {
     pugi::xml_document xml;
     std::vector<ElementSpan> spans;
-    std::unordered_map<const void*, size_t> spanOf;  // element (internal object) -> span index
+    // (element's internal object, span index), sorted by the object's address.
+    std::vector<std::pair<const void*, size_t>> spanOf;
 
     int staffCount = 0;
     int measureCount = 0;
@@ -62,8 +65,12 @@ struct ImportedScore {
     std::vector<SkippedMusic> skipped;
 
     const ElementSpan* Span(pugi::xml_node node) const {
-        auto it = spanOf.find(node.internal_object());
-        return it == spanOf.end() ? nullptr : &spans[it->second];
+        const void* key = node.internal_object();
+        auto it = std::lower_bound(spanOf.begin(), spanOf.end(), key,
+                                   [](const std::pair<const void*, size_t>& a, const void* k) {
+                                       return std::less<const void*>()(a.first, k);
+                                   });
+        return it == spanOf.end() || it->first != key ? nullptr : &spans[it->second];
     }
 };
 

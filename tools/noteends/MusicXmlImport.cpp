@@ -550,7 +550,7 @@ bool MapSpans(ImportedScore& score, std::string& error) {
                 *ok = false;
                 return false;
             }
-            score->spanOf[node.internal_object()] = (*index)++;
+            score->spanOf.emplace_back(node.internal_object(), (*index)++);
             return true;
         }
     } walker;
@@ -558,6 +558,10 @@ bool MapSpans(ImportedScore& score, std::string& error) {
     walker.index = &index;
     walker.ok = &ok;
     score.xml.traverse(walker);
+    std::sort(score.spanOf.begin(), score.spanOf.end(),
+              [](const std::pair<const void*, size_t>& a, const std::pair<const void*, size_t>& b) {
+                  return std::less<const void*>()(a.first, b.first);
+              });
     if (!ok || index != score.spans.size()) {
         error = "the element structure could not be mapped onto the text";
         return false;

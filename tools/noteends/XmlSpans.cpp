@@ -32,32 +32,50 @@ size_t SkipDoctype(const std::string& text, size_t at) {
     return std::string::npos;
 }
 
+// Plain loops rather than the library's vectorised searches: the emulator that runs the i386
+// build here executes simple byte loops several times faster than vector instructions.
+size_t Find(const std::string& text, char c, size_t from) {
+    const char* data = text.data();
+    for (size_t i = from, n = text.size(); i < n; ++i)
+        if (data[i] == c) return i;
+    return std::string::npos;
+}
+
+// The '>' that ends a tag whose name ends at `from`, skipping quoted attribute values.
+size_t TagEnd(const std::string& text, size_t from) {
+    const char* data = text.data();
+    char quote = 0;
+    for (size_t i = from, n = text.size(); i < n; ++i) {
+        char c = data[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
                       std::string& error) {
     spans.clear();
-    // Most elements have a start and an end tag: half the count of '<' is a good first size.
-    spans.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '<')) / 2 + 16);
+    // A first size: MusicXML averages well over 64 bytes per element.
+    spans.reserve(text.size() / 64 + 16);
     std::vector<size_t> open;
     size_t at = 0;
     while (true) {
-        at = text.find('<', at);
+        at = Find(text, '<', at);
         if (at == std::string::npos) break;
         char next = at + 1 < text.size() ? text[at + 1] : '\0';
         if (next != '!' && next != '?' && next != '/') {
             // A start tag; attribute values may hold '>' and '/'.
             size_t nameStart = at + 1, nameEnd = nameStart;
             while (nameEnd < text.size() && IsNameChar(text[nameEnd])) ++nameEnd;
-            size_t i = text.find_first_of("\"'>", nameEnd);
-            while (i != std::string::npos && text[i] != '>') {
-                size_t close = text.find(text[i], i + 1);
-                if (close == std::string::npos) {
-                    i = close;
-                    break;
-                }
-                i = text.find_first_of("\"'>", close + 1);
-            }
+            size_t i = TagEnd(text, nameEnd);
             if (i == std::string::npos) break;
             spans.emplace_back();
             ElementSpan& span = spans.back();
@@ -84,7 +102,7 @@ bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
             at = SkipDoctype(text, at);
             if (at == std::string::npos) break;
         } else if (text.compare(at, 2, "</") == 0) {
-            size_t close = text.find('>', at);
+            size_t close = Find(text, '>', at);
             if (close == std::string::npos || open.empty()) {
                 error = "unbalanced end tag";
                 return false;
