@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr int32_t kLongestDuration = INT16_MAX;  // durations are stored in 16 bits
+constexpr int64_t kLongestDuration = INT16_MAX;  // durations are stored in 16 bits
+constexpr int64_t kLatestPosition = INT32_MAX;   // measure positions are stored in 32 bits
 
 }  // namespace
 
@@ -26,18 +27,24 @@ bool FCNoteEndChanger::Iterate(__FCBase* object) {
     // stays as it is.
     if (entry->IsTuplet() || next->IsTuplet()) return true;
 
-    const int32_t grid = GetGrid();
-    const int32_t end = entry->GetDuration() + entry->GetMeasurePos();
-    const int32_t nextEnd = next->GetDuration() + next->GetMeasurePos();
+    // Ends and the target are computed in 64 bits: a position near the top of its 32-bit
+    // field plus a duration must not overflow.
+    const int64_t grid = GetGrid();
+    const int64_t end = int64_t{entry->GetDuration()} + entry->GetMeasurePos();
+    const int64_t nextEnd = int64_t{next->GetDuration()} + next->GetMeasurePos();
     if (end % grid == 0) return true;
-    const int32_t target = (end / grid + 1) * grid;
+    const int64_t target = (end / grid + 1) * grid;
     if (nextEnd < target) return true;  // the rest is too short
 
-    const int32_t delta = target - end;
+    const int64_t delta = target - end;
     // A duration that would not fit its 16-bit field would wrap to a wrong length.
     if (entry->GetDuration() + delta > kLongestDuration) return true;
+    // A rest that starts after the note ends can reach the target and still be shorter than
+    // the time it would give up: it would be left with a negative duration.
+    if (next->GetDuration() < delta) return true;
+    if (next->GetMeasurePos() + delta > kLatestPosition) return true;
     entry->SetDuration(static_cast<int16_t>(entry->GetDuration() + delta));
     next->SetDuration(static_cast<int16_t>(next->GetDuration() - delta));
-    next->SetMeasurePos(next->GetMeasurePos() + delta);
+    next->SetMeasurePos(static_cast<int32_t>(next->GetMeasurePos() + delta));
     return true;
 }

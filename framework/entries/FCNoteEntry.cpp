@@ -157,7 +157,8 @@ FCNote* FCNoteEntry::AddNewNote() {
     FCNote* note = _MakeNewNoteAt(slot);
     note->SetNoteID(id);
     Add(note);
-    _entry->noteCount = static_cast<int16_t>(_entry->noteCount + 1);
+    // The record now holds exactly the notes of the collection, whatever count it held.
+    _entry->noteCount = static_cast<int16_t>(slot + 1);
     return note;
 }
 

@@ -32,7 +32,9 @@ public:
     void SetMeasurePos(int32_t value) { _entry->measurePos = value; }
     bool IsNote() const { return (_entry->flags & kEntryNoteFlag) != 0; }
     bool IsRest() const { return !IsNote(); }
-    int16_t GetNoteCount() const { return _entry->noteCount; }
+    // The notes in use, 0 to 12: a record count outside that range is read as the nearest
+    // bound (a record has 12 note slots).
+    int16_t GetNoteCount() const { return static_cast<int16_t>(_UsableNoteCount()); }
     uint32_t GetEntryFlags() const { return _entry->flags; }
     bool IsTuplet() const { return (_entry->flags & kEntryTupletFlag) != 0; }
     bool GetStemUp() const { return (_entry->flags & kEntryStemUpFlag) != 0; }

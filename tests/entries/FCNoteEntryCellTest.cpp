@@ -62,6 +62,14 @@ TEST_F(FCNoteEntryCellTest, NewCellIsEmptyAndLoadsTheShownLayers) {
     for (int i = 0; i < kMaxLayersPerCell; ++i) EXPECT_EQ(nullptr, cell.GetFrame(i));
     EXPECT_EQ(nullptr, cell.GetFrame(-1));
     EXPECT_EQ(nullptr, cell.GetFrame(kMaxLayersPerCell));
+    // Without frames (nothing loaded, or a setting that loads no layer) a save calls nothing.
+    host().ResetCounts();
+    EXPECT_TRUE(cell.Save());
+    cell.SetLayerSetting(7);
+    EXPECT_TRUE(cell.Load());
+    EXPECT_TRUE(cell.Save());
+    EXPECT_EQ(0, host().CallCount("FX_SaveTGF"));
+    EXPECT_EQ(0, host().CallCount("FX_LoadTGF"));
 }
 
 TEST_F(FCNoteEntryCellTest, FailedLoadOfTheSecondLayerLeavesNoFramesAndNoEntries) {

@@ -248,19 +248,35 @@ TEST_F(FCNoteEntryTest, CopyNotesCopiesTheRecordsButNotTheEntryFlags) {
     EXPECT_EQ(3, Entry(1)->GetCount());
 }
 
-TEST_F(FCNoteEntryTest, NoteCountsBeyondTwelveAreReadAsTwelve) {
-    Load("N0:512x2 R512:512");
-    // A damaged count must not make note objects or copies reach past the twelve slots.
-    Record(Entry(0)).noteCount = 40;
-    Record(Entry(0)).measurePos = 0x11223344;
-    Entry(0)->_UpdateNoteCollection();
-    EXPECT_EQ(12, Entry(0)->GetCount());
-    Entry(1)->CopyNotes(Entry(0));
-    EXPECT_EQ(12, +Record(Entry(1)).noteCount);
-    EXPECT_EQ(512, +Record(Entry(1)).measurePos);
-    Record(Entry(0)).noteCount = -3;
-    Entry(0)->_UpdateNoteCollection();
-    EXPECT_EQ(0, Entry(0)->GetCount());
+TEST_F(FCNoteEntryTest, DamagedNoteCountsAreReadWithinZeroToTwelve) {
+    // A count outside the record's twelve slots must not make note objects, copies or added
+    // notes reach past them (into the measure position), nor leave the record's count out of
+    // step with the notes the entry holds.
+    struct Case {
+        int16_t recordCount;
+        int16_t readCount;
+        bool canAdd;
+        int16_t countAfterAdd;
+    };
+    const Case cases[] = {
+        {40, 12, false, 40}, {13, 12, false, 13}, {12, 12, false, 12},
+        {0, 0, true, 1},     {-3, 0, true, 1},    {-32768, 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordCount);
+        Load("N0:512x2 R512:512");
+        Record(Entry(0)).noteCount = c.recordCount;
+        Record(Entry(0)).measurePos = 0x11223344;
+        Entry(0)->_UpdateNoteCollection();
+        EXPECT_EQ(c.readCount, Entry(0)->GetNoteCount());
+        EXPECT_EQ(c.readCount, Entry(0)->GetCount());
+        Entry(1)->CopyNotes(Entry(0));
+        EXPECT_EQ(c.readCount, +Record(Entry(1)).noteCount);
+        EXPECT_EQ(512, +Record(Entry(1)).measurePos);
+        EXPECT_EQ(c.canAdd, Entry(0)->AddNewNote() != nullptr);
+        EXPECT_EQ(c.countAfterAdd, +Record(Entry(0)).noteCount);
+        EXPECT_EQ(0x11223344, +Record(Entry(0)).measurePos);
+    }
 }
 
 TEST_F(FCNoteEntryTest, MakeRestKeepsTheNoteBytesAndClearsFourFlags) {

@@ -3,6 +3,7 @@
 // and the frames left loaded after every invocation.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ const CellCase kCellCases[] = {
     {"EntryAfterATupletIsAligned", 0, "N0:341t N341:341t N682:342t N1024:100 R1124:2972",
      "N0:341t N341:341t N682:342t N1024:512 R1536:2560"},
     {"EmptyCell", 0, "", ""},
+    // A rest that starts after the note ends: it keeps its end, and gives up time only when it
+    // has that much (a negative duration would be left otherwise).
+    {"RestAfterAGapKeepsItsEnd", 0, "N0:384 R400:200 N600:3496", "N0:512 R528:72 N600:3496"},
+    {"RestAfterAGapShorterThanTheTimeNeeded", 0, "N0:384 R500:100 N600:3496",
+     "N0:384 R500:100 N600:3496"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoteEndsCellTest, ::testing::ValuesIn(kCellCases),
@@ -275,6 +281,50 @@ TEST_F(NoteEndsCommandTest, ChangerLeavesANoteWhoseNextEntryIsInAnotherMeasure) 
     EXPECT_EQ(3700, first.GetItemAt(0)->GetDuration());
     EXPECT_EQ(4096, second.GetItemAt(0)->GetDuration());
     EXPECT_EQ(0, second.GetItemAt(0)->GetMeasurePos());
+}
+
+TEST_F(NoteEndsCommandTest, EveryNoteOfAChordKeepsItsPitchAndIdentity) {
+    BuildCell(doc(), 1, 1, 0, "N0:384x3 R384:128 N512:3584");
+    std::vector<EXENTRY> entries = doc().CellEntries({1, 1, 0});
+    ASSERT_EQ(3u, entries.size());
+    const int16_t pitches[3][2] = {{-7, 1}, {3, -1}, {12, 2}};
+    for (int i = 0; i < 3; ++i) {
+        entries[0].notes[i].displacement = pitches[i][0];
+        entries[0].notes[i].raiseLower = pitches[i][1];
+        entries[0].notes[i].flags |= kNoteTieFlag;
+    }
+    ASSERT_TRUE(doc().SetCellEntries({1, 1, 0}, entries));
+    const EXENTRY chordBefore = doc().CellEntries({1, 1, 0})[0];
+
+    Invoke(0, Selection(1, 1, 1, 1));
+
+    const std::vector<EXENTRY> after = doc().CellEntries({1, 1, 0});
+    ASSERT_EQ(2u, after.size());
+    EXPECT_EQ(512, +after[0].duration);
+    ASSERT_EQ(3, +after[0].noteCount);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(+chordBefore.notes[i].displacement, +after[0].notes[i].displacement);
+        EXPECT_EQ(+chordBefore.notes[i].raiseLower, +after[0].notes[i].raiseLower);
+        EXPECT_EQ(+chordBefore.notes[i].noteID, +after[0].notes[i].noteID);
+        EXPECT_EQ(kNoteTieFlag, after[0].notes[i].flags & kNoteTieFlag);
+    }
+}
+
+TEST_F(NoteEndsCommandTest, PositionsAtTheTopOfTheirFieldAreLeftAlone) {
+    // The note ends 301 units before the 32-bit limit; the grid line after it, and the rest's
+    // moved start, would lie beyond it.
+    BuildCell(doc(), 1, 1, 0, "N0:300 R300:1000");
+    FCNoteEntryCell cell(1, 1);
+    ASSERT_TRUE(cell.Load());
+    const int32_t notePos = INT32_MAX - 600;
+    cell.GetItemAt(0)->SetMeasurePos(notePos);
+    cell.GetItemAt(1)->SetMeasurePos(notePos + 300);
+    FCNoteEndChanger changer(false);
+    EXPECT_TRUE(changer.Iterate(cell.GetItemAt(0)));
+    EXPECT_EQ(300, cell.GetItemAt(0)->GetDuration());
+    EXPECT_EQ(1000, cell.GetItemAt(1)->GetDuration());
+    EXPECT_EQ(notePos + 300, cell.GetItemAt(1)->GetMeasurePos());
 }
 
 TEST_F(NoteEndsCommandTest, ANoteTooLongForItsDurationFieldIsLeftAlone) {

@@ -295,21 +295,32 @@ TEST_F(FCMusicRegionTest, RefusedCopyLeavesNoToken) {
     EXPECT_TRUE(region.ReleaseMusic());
 }
 
-TEST_F(FCMusicRegionTest, CopyHandsTheHostTheRegionBlock) {
-    host().EnableCallLog(true);
-    const EREGION source = Region(2, 3, 512, 4, 5, 255);
-    FCMusicRegion region(&source);
-    ASSERT_TRUE(region.CopyMusic());
-    ASSERT_TRUE(region.ReleaseMusic());
-    bool seen = false;
-    for (const refhost::CallRecord& call : host().CallLog()) {
-        if (call.name != "FX_CopyCutMusic") continue;
-        seen = true;
-        ASSERT_EQ(3u, call.args.size());
-        EXPECT_EQ(1u, call.args[1]);
-        EXPECT_EQ(0x0F000200u, call.args[2]);
+TEST_F(FCMusicRegionTest, CopyAndCutTellTheHostWhichTheyAre) {
+    struct Case {
+        const char* name;
+        bool (FCMusicRegion::*transfer)();
+        uint32_t mode;
+    };
+    const Case cases[] = {{"copy", &FCMusicRegion::CopyMusic, 1},
+                          {"cut", &FCMusicRegion::CutMusic, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host().EnableCallLog(true);
+        host().ClearCallLog();
+        const EREGION source = Region(2, 3, 512, 4, 5, 255);
+        FCMusicRegion region(&source);
+        ASSERT_TRUE((region.*c.transfer)());
+        ASSERT_TRUE(region.ReleaseMusic());
+        int seen = 0;
+        for (const refhost::CallRecord& call : host().CallLog()) {
+            if (call.name != "FX_CopyCutMusic") continue;
+            ++seen;
+            ASSERT_EQ(3u, call.args.size());
+            EXPECT_EQ(c.mode, call.args[1]);
+            EXPECT_EQ(0x0F000200u, call.args[2]);
+        }
+        EXPECT_EQ(1, seen);
     }
-    EXPECT_TRUE(seen);
 }
 
 }  // namespace
