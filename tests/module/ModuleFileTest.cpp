@@ -84,6 +84,46 @@ TEST(ModuleFileTest, ExportsExactlyTheSixEntryPoints) {
     EXPECT_EQ(kEntryPoints, exported);
 }
 
+// Bytes of stack arguments of a stdcall function: what the Windows decorated name carries.
+template <typename R, typename... Args>
+constexpr int ArgumentBytes(R(FXCALL*)(Args...)) {
+    return static_cast<int>(sizeof...(Args)) * 4;
+}
+
+TEST(ModuleFileTest, WindowsExportTableNamesTheSixEntryPointsAtOrdinalsOneToSix) {
+    struct Export {
+        const char* name;
+        int bytes;
+        int ordinal;
+    };
+    const Export expected[] = {
+        {"FinaleExtensionEnumerate", ArgumentBytes(&FinaleExtensionEnumerate), 1},
+        {"FinaleExtensionGetMenuStatus", ArgumentBytes(&FinaleExtensionGetMenuStatus), 2},
+        {"FinaleExtensionInit", ArgumentBytes(&FinaleExtensionInit), 3},
+        {"FinaleExtensionInvoke", ArgumentBytes(&FinaleExtensionInvoke), 4},
+        {"FinaleExtensionTerminate", ArgumentBytes(&FinaleExtensionTerminate), 5},
+        {"FinaleExtensionVersion", ArgumentBytes(&FinaleExtensionVersion), 6},
+    };
+    std::ifstream def(FX_SOURCE_DIR "/plugin/NoteEnds.def");
+    ASSERT_TRUE(def.good());
+    std::set<std::string> lines;
+    bool inExports = false;
+    for (std::string line; std::getline(def, line);) {
+        if (line.empty() || line[0] == ';') continue;
+        if (line == "EXPORTS") {
+            inExports = true;
+            continue;
+        }
+        if (inExports) lines.insert(line.substr(line.find_first_not_of(' ')));
+    }
+    std::set<std::string> wanted;
+    for (const Export& e : expected) {
+        wanted.insert(std::string(e.name) + " = " + e.name + "@" + std::to_string(e.bytes) + " @" +
+                      std::to_string(e.ordinal));
+    }
+    EXPECT_EQ(wanted, lines);
+}
+
 using VersionFn = uint32_t(FXCALL*)(uint32_t);
 using InitFn = int32_t(FXCALL*)(uint32_t, uint32_t*);
 using EnumerateFn = int32_t(FXCALL*)(uint32_t, int32_t, uint8_t*);
