@@ -316,6 +316,10 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         std::vector<const EXENTRY*> after(layer.entries.size(), nullptr);
         for (size_t i = 0; i < layer.entries.size() && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
+            if (entry.entryNumber == 0) {
+                problem = "an entry that never reached the document";
+                continue;
+            }
             auto it = byNumber.find(entry.entryNumber);
             if (it == byNumber.end()) {
                 if (!entry.rest) problem = "a note was removed";

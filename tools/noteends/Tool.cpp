@@ -265,9 +265,21 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
             records.push_back(record);
         }
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
-        document.SetCellEntries(cell, records);
-        const std::vector<EXENTRY>* stored = document.Entries(cell);
-        for (size_t i = 0; stored && i < stored->size() && i < layer.entries.size(); ++i)
+        const std::vector<EXENTRY>* stored =
+            document.SetCellEntries(cell, records) ? document.Entries(cell) : nullptr;
+        if (!stored || stored->size() != layer.entries.size()) {
+            // Nothing of this layer reaches the command; the export leaves it alone.
+            SkippedMusic skipped;
+            skipped.partId = layer.partId;
+            skipped.measure = layer.measure;
+            skipped.staff = layer.staff;
+            skipped.voice = layer.voice;
+            skipped.reason = "the reference host could not hold the voice's entries";
+            score.skipped.push_back(skipped);
+            layer.entries.clear();
+            continue;
+        }
+        for (size_t i = 0; i < stored->size(); ++i)
             layer.entries[i].entryNumber = (*stored)[i].entryNumber;
     }
 }
@@ -315,6 +327,7 @@ int RunTool(const std::vector<std::string>& args, const char* argv0, std::ostrea
     module.Start(kHostVersionWord);
     std::vector<MenuCommand> commands = module.Enumerate();
     if (options.action == "menu") {
+        module.MenuStatus();
         for (size_t i = 0; i < commands.size(); ++i) {
             out << i << "  " << commands[i].name << "\n";
             out << "   menu: " << commands[i].menuPath << "\n";
