@@ -104,9 +104,9 @@ public:
     bool IsValidCell(const CellAddress& cell) const;
     // Replaces the entries of a cell. Records with entry number 0 get fresh numbers; a
     // non-zero number must not be used by another cell or twice in `entries` (else false and
-    // nothing changes). `tuplets` are attached by their entryIndex (into `entries`); records
-    // whose index is out of range make the call fail. Entries that the cell held and that
-    // are not kept leave the document (their tuplets go, extensions are told).
+    // nothing changes). `tuplets` are attached by their entryIndex (into `entries`) under
+    // their tuplet number; records whose index is out of range make the call fail. Entries that the
+    // cell held and that are not kept leave the document (their tuplets go, extensions are told).
     bool SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY>& entries,
                         const std::vector<EXTGFTUPLET>& tuplets = {});
     // Appends one entry to a cell; its number is fresh when 0, else must be unused.
