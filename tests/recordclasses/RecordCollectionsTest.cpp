@@ -246,6 +246,8 @@ TEST(RecordCollectionNamesTest, EveryRecordCollectionAnswersItsOwnClassName) {
     EntryDetail entryDetail;
     Global global;
     CellDetail cell;
+    Item item;
+    EXPECT_STREQ(item.__FCNoInciOther::ClassName(), "__FCNoInciOther");
     EXPECT_STREQ(inci.__FCInciOther::ClassName(), "__FCOther");
     EXPECT_STREQ(inci.__FCOther::ClassName(), "__FCOther");
     EXPECT_STREQ(prefs.__FCPrefsBase::ClassName(), "__FCBaseData");
