@@ -296,7 +296,18 @@ TEST_F(FCCollectionTest, WalkRereadsTheCountWhenTheHandlerAddsOrRemoves) {
         EXPECT_EQ(2, collection.ForEach(&shrinking));
         for (__FCBase* object : removed) delete object;
     }
-    EXPECT_EQ(8, destroyed);
+    {
+        // A search re-reads the count too: an element added by Match is searched as well.
+        __FCCollection collection;
+        Fill(collection, {0});
+        RecordingHandler finder;
+        finder.match = [&](__FCBase* object) {
+            if (KeyOf(object) == 0) collection.Add(new Counted(42, &destroyed));
+            return KeyOf(object) == 42;
+        };
+        EXPECT_EQ(collection.GetItemAt(1), collection.FindFirst(&finder));
+    }
+    EXPECT_EQ(10, destroyed);
 }
 
 TEST_F(FCCollectionTest, ForEachIndexPassesEachElementsSlot) {

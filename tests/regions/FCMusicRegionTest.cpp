@@ -77,6 +77,14 @@ TEST_F(FCMusicRegionTest, FullDocumentAndCurrentSelectionComeFromTheHost) {
     EXPECT_EQ(6, region.GetEndMeasure());
     EXPECT_EQ(5, region.GetEndSlot());
 
+    // Without a selection the host answers 0: the region says so and still takes the record
+    // the host filled; the whole document is answered true all the same.
+    ASSERT_FALSE(doc().HasSelection());
+    EXPECT_FALSE(region.SetCurrentSelection());
+    const EREGION none = doc().Selection();
+    EXPECT_EQ(0, std::memcmp(&none, region.GetEnigmaRegion(), sizeof(EREGION)));
+    EXPECT_TRUE(region.SetFullDocument());
+
     ASSERT_TRUE(doc().SelectMeasures(2, 3, 3, 4));
     EXPECT_TRUE(region.SetCurrentSelection());
     EXPECT_EQ(2, region.GetStartSlot());
