@@ -199,4 +199,43 @@ TEST_F(ExportTest, BytesOutsideTheChangedNotesStayExactlyAsTheyWere) {
         << result;
 }
 
+TEST_F(ExportTest, ChangedNoteKeepsOnlyTheBeamsOfItsNewValueAndTiesJoinItsNotations) {
+    // A 16th with two beams and a slur becomes a quarter tied to a 16th: the first note keeps
+    // its slur and loses both beams; the tie goes into its existing notations; the double-dotted
+    // half rest after it becomes consecutive rests.
+    std::string lead = Attributes(4) + Note("r", 1, "16th");
+    std::string beamed = Note(
+        "G4", 1, "16th", "1",
+        "        <beam number=\"1\">end</beam>\n        <beam number=\"2\">backward hook</beam>\n"
+        "        <notations>\n          <slur type=\"stop\"/>\n        </notations>\n");
+    Import(Score(Measure(1, lead + beamed + Note("r", 14, "half", "1", "        <dot/>\n"))));
+    Change(1, 1, 0, {{0, 256}, {256, 1280}, {1536, 2560}});
+    std::string result = Export();
+    EXPECT_EQ(result.find("<beam"), std::string::npos) << result;
+    EXPECT_NE(
+        result.find(
+            "<duration>4</duration>\n        <tie type=\"start\"/>\n        <voice>1</voice>\n"
+            "        <type>quarter</type>\n        <notations>\n          <tied type=\"start\"/>\n"
+            "          <slur type=\"stop\"/>\n        </notations>"),
+        std::string::npos)
+        << result;
+    EXPECT_NE(
+        result.find(
+            "<duration>1</duration>\n        <tie type=\"stop\"/>\n        <voice>1</voice>\n"
+            "        <type>16th</type>\n        <notations>\n          <tied type=\"stop\"/>\n"
+            "        </notations>\n      </note>"),
+        std::string::npos)
+        << "the continuation carries no slur and no beam\n"
+        << result;
+    EXPECT_NE(
+        result.find("<rest/>\n        <duration>8</duration>\n        <voice>1</voice>\n"
+                    "        <type>half</type>\n      </note>\n      <note>\n        <rest/>\n"
+                    "        <duration>2</duration>\n        <voice>1</voice>\n        "
+                    "<type>eighth</type>\n"
+                    "      </note>"),
+        std::string::npos)
+        << "the rest shrinks to a half and an eighth rest\n"
+        << result;
+}
+
 }  // namespace

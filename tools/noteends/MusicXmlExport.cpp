@@ -228,7 +228,15 @@ private:
                 const ElementSpan& span = *score_.Span(notations);
                 edits.push_back(Edit{span.begin, span.end, "<notations>" + tieds + "</notations>"});
             } else {
-                edits.push_back(Edit{at, at, tieds});
+                // Each new <tied> on a line of its own, indented like the notations there.
+                std::string inner = ChildIndent(notations);
+                std::string lines;
+                for (size_t from = 0; from < tieds.size();) {
+                    size_t next = tieds.find("/>", from) + 2;
+                    lines += inner + tieds.substr(from, next - from);
+                    from = next;
+                }
+                edits.push_back(Edit{at, at, lines});
             }
         } else {
             size_t at = insertAfter(ChildRank("notations"));
