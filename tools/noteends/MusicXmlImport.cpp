@@ -295,8 +295,7 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, 
                           ")");
     if (at.n < 0) Reject(voice, "a note that starts before the measure (<backup> too long)");
     if (units.n > 32767) Reject(voice, "a note or rest longer than 32767 duration units");
-    if (!part.divisions.d || part.divisions.d != 1)
-        Reject(voice, "divisions that are not a whole number");
+    if (part.divisions.d != 1) Reject(voice, "divisions that are not a whole number");
     int divisions = part.divisions.d == 1 ? static_cast<int>(part.divisions.n) : 0;
     if (voice.divisions != 0 && voice.divisions != divisions)
         Reject(voice, "the divisions change inside the voice");
