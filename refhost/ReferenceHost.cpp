@@ -210,9 +210,6 @@ Document& CurrentDocument() {
     return Host().Current();
 }
 
-// A host without the record-call part registers none; that part's own definition wins.
-__attribute__((weak)) void InstallRecordFunctions(ReferenceHost&) {}
-
 namespace {
 
 ReferenceHost::State& S() {

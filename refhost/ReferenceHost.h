@@ -165,9 +165,8 @@ Document& CurrentDocument();
 // binding layer's table.
 int HostFunctionSlots(const char* name);
 
-// The record calls (FX_LoadEData and the others) belong to another part of the host: Install
-// calls this so that part can AddExport its functions. A weak default that registers nothing
-// stands until that part defines it.
+// The record calls (FX_LoadEData and the others) belong to the record store (RecordStore.cpp):
+// Install calls this so that part can AddExport its functions.
 void InstallRecordFunctions(ReferenceHost& host);
 
 }  // namespace refhost
