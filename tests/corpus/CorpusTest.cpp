@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -27,7 +28,11 @@
 
 namespace {
 
-const std::string kCorpus = FX_CORPUS_DIR;
+// NOTEENDS_CORPUS names another directory of scores to check the same way (hand-made scores
+// of other notation programs' habits, say); the shared corpus otherwise.
+const std::string kCorpus = std::getenv("NOTEENDS_CORPUS") && *std::getenv("NOTEENDS_CORPUS")
+                                ? std::getenv("NOTEENDS_CORPUS")
+                                : FX_CORPUS_DIR;
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
 bool IsScoreName(const std::string& name) {

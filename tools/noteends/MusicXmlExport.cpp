@@ -94,10 +94,41 @@ Edit ReplaceContent(const std::string& text, const ElementSpan& span, const std:
     return Edit{open, close, content};
 }
 
+// The edit that takes attribute `name` (with the blanks before it) out of an element's start
+// tag; false when the tag has no such attribute.
+bool RemoveAttribute(const std::string& text, const ElementSpan& span, const std::string& name,
+                     Edit& edit) {
+    size_t end = StartTagEnd(text, span);
+    size_t at = span.begin + 1 + span.name.size();
+    while (at < end) {
+        size_t blanks = at;
+        while (at < end && IsSpace(text[at])) ++at;
+        size_t nameStart = at;
+        while (at < end && !IsSpace(text[at]) && text[at] != '=' && text[at] != '>' &&
+               text[at] != '/')
+            ++at;
+        size_t nameEnd = at;
+        while (at < end && IsSpace(text[at])) ++at;
+        if (nameEnd == nameStart || at >= end || text[at] != '=') return false;
+        ++at;
+        while (at < end && IsSpace(text[at])) ++at;
+        if (at >= end || (text[at] != '"' && text[at] != '\'')) return false;
+        size_t close = text.find(text[at], at + 1);
+        if (close == std::string::npos || close >= end) return false;
+        at = close + 1;
+        if (text.compare(nameStart, nameEnd - nameStart, name) == 0 &&
+            nameEnd - nameStart == name.size()) {
+            edit = Edit{blanks, at, ""};
+            return true;
+        }
+    }
+    return false;
+}
+
 // What one written element (a note of an entry, or a piece of it) must say.
 struct Piece {
     int32_t units = 0;
-    long divisions = 0;  // the <duration> value
+    int64_t divisions = 0;  // the <duration> value: 64 bits, as divisions may be large
     std::string type;
     int dots = 0;
     bool tieStop = false;   // pieces after the first: tied from the one before
@@ -147,6 +178,11 @@ public:
             if (Dropped(child, first, piece) || name == "dot" ||
                 (name == "beam" && BeamNumber(child) > BeamsOf(piece.type))) {
                 edits.push_back(Edit{WhitespaceBefore(text_, childSpan.begin), childSpan.end, ""});
+            } else if (name == "rest") {
+                // A rest that gave up time no longer fills its measure: it stops being a
+                // measure rest, which readers would draw and time as the whole measure.
+                Edit edit;
+                if (RemoveAttribute(text_, childSpan, "measure", edit)) edits.push_back(edit);
             } else if (name == "duration") {
                 edits.push_back(ReplaceContent(text_, childSpan, std::to_string(piece.divisions)));
             } else if (name == "type" && !typeWritten) {
@@ -386,8 +422,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 ++summary.lengthened;
             if (entry.hidden) {
                 pugi::xml_node duration = entry.elements.front().child("duration");
-                long divisions = static_cast<long>(static_cast<int64_t>(record->duration) *
-                                                   entry.divisions / 1024);
+                int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
                 edits.push_back(
                     ReplaceContent(text, *score.Span(duration), std::to_string(divisions)));
                 continue;
@@ -397,8 +432,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             for (size_t p = 0; p < lengths.size(); ++p) {
                 Piece piece;
                 piece.units = lengths[p];
-                piece.divisions =
-                    static_cast<long>(static_cast<int64_t>(lengths[p]) * entry.divisions / 1024);
+                piece.divisions = static_cast<int64_t>(lengths[p]) * entry.divisions / 1024;
                 NoteValueName(lengths[p], piece.type, piece.dots);
                 piece.tieStop = p > 0;
                 piece.tieStart = p + 1 < lengths.size();

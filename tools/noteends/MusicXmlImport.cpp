@@ -147,6 +147,7 @@ struct PartState {
     int staves = 1;
     int firstStaff = 0;  // score staff number of the part's staff 1, minus 1
     Rational divisions = Make(1, 1);
+    std::string divisionsProblem;  // why the divisions in effect cannot be read; empty when fine
     std::vector<KeyState> keys;    // per staff of the part
     std::vector<int32_t> nominal;  // time signature duration per staff, 0 unknown
 };
@@ -189,6 +190,15 @@ void Importer::Run(pugi::xml_node root) {
     std::vector<PartState> parts;
     int measureCount = 0;
     for (pugi::xml_node part : root.children("part")) {
+        if (score_.staffCount >= kMaxStaves) {
+            // Staves the host cannot number: the part stays as it is.
+            SkippedMusic skipped;
+            skipped.partId = part.attribute("id").value();
+            skipped.reason = "the part's staves come after staff " + std::to_string(kMaxStaves) +
+                             ", the last the host numbers";
+            score_.skipped.push_back(skipped);
+            continue;
+        }
         PartState state;
         state.id = part.attribute("id").value();
         int measures = 0;
@@ -201,6 +211,8 @@ void Importer::Run(pugi::xml_node root) {
                     state.staves = staves;
             }
         }
+        state.staves = std::min(state.staves, kMaxStaves - score_.staffCount);
+        measures = std::min(measures, kMaxMeasures);
         // Notes may name a staff beyond <staves> in a broken file; they are rejected later.
         state.firstStaff = score_.staffCount;
         score_.staffCount += state.staves;
@@ -215,7 +227,10 @@ void Importer::Run(pugi::xml_node root) {
     for (const PartState& part : parts)
         for (int s = 0; s < part.staves; ++s) score_.staffParts.push_back(part.id);
     size_t index = 0;
-    for (pugi::xml_node part : root.children("part")) ReadPart(part, parts[index++]);
+    for (pugi::xml_node part : root.children("part")) {
+        if (index >= parts.size()) break;
+        ReadPart(part, parts[index++]);
+    }
     // A measure that no part has, or whose duration is still unknown: a 4/4 measure.
     for (auto& staff : score_.durations)
         for (int32_t& duration : staff)
@@ -224,7 +239,26 @@ void Importer::Run(pugi::xml_node root) {
 
 void Importer::ReadPart(pugi::xml_node part, PartState& state) {
     int index = 0;
-    for (pugi::xml_node measure : part.children("measure")) ReadMeasure(measure, ++index, state);
+    long beyond = 0;
+    std::string firstBeyond;
+    for (pugi::xml_node measure : part.children("measure")) {
+        if (index >= kMaxMeasures) {
+            if (beyond++ == 0) firstBeyond = measure.attribute("number").value();
+            continue;
+        }
+        ReadMeasure(measure, ++index, state);
+    }
+    if (beyond > 0) {
+        SkippedMusic skipped;
+        skipped.partId = state.id;
+        skipped.measure = kMaxMeasures + 1;
+        skipped.measureNumber = firstBeyond;
+        skipped.reason = std::to_string(beyond) +
+                         " measure(s) from here on: the host numbers "
+                         "measures only up to " +
+                         std::to_string(kMaxMeasures);
+        score_.skipped.push_back(skipped);
+    }
 }
 
 void Importer::ReadAttributes(pugi::xml_node attributes, PartState& part) {
@@ -232,8 +266,14 @@ void Importer::ReadAttributes(pugi::xml_node attributes, PartState& part) {
         std::string name = child.name();
         if (name == "divisions") {
             Rational divisions;
-            if (ParseDecimal(child.child_value(), divisions) && divisions.n > 0)
+            if (ParseDecimal(child.child_value(), divisions) && divisions.n > 0) {
                 part.divisions = divisions;
+                part.divisionsProblem.clear();
+            } else {
+                // Durations after it have no known length until readable divisions follow.
+                part.divisionsProblem =
+                    "<divisions> \"" + Trimmed(child.child_value()) + "\" is not a positive number";
+            }
         } else if (name == "key") {
             KeyState key;
             int fifths = 0;
@@ -287,6 +327,7 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, 
     voice.lastStream = stream;
     Rational units = length;
     Rational at = start;
+    if (!part.divisionsProblem.empty()) Reject(voice, part.divisionsProblem);
     if (length.n <= 0) Reject(voice, "a duration of 0 or less");
     if (!Whole(units) || !Whole(at))
         Reject(voice, "durations that do not make whole duration units (divisions " +
@@ -389,9 +430,10 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             lastVoice = nullptr;
         } else if (name == "note") {
             std::string label = VoiceLabel(child);
-            if (label.empty()) label = "1";
-            int staff = StaffOf(child, 0);
             bool chord = static_cast<bool>(child.child("chord"));
+            // A chord note without a voice of its own is in its chord's voice.
+            if (label.empty()) label = chord && lastVoice ? lastVoice->label : "1";
+            int staff = StaffOf(child, 0);
             if (child.child("grace")) {
                 // A grace note takes no time but stands at the cursor: a voice whose notes
                 // surround it cannot lengthen one of them without moving it.

@@ -10,6 +10,11 @@
 
 namespace noteends {
 
+// The host numbers staves and measures with 16-bit numbers: music beyond these is reported and
+// left as it is.
+constexpr int kMaxStaves = 32767;
+constexpr int kMaxMeasures = 32767;
+
 enum class ImportResult {
     Ok,
     NotXml,       // the text does not parse as XML

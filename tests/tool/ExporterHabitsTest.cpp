@@ -1,0 +1,129 @@
+// Whole runs through the module on small scores shaped like other notation programs' exports:
+// each case once made the tool write a damaged score or silently do nothing. The written text
+// must hold the right notes and none of the wrong ones, and the summary must say what happened.
+#define _FILE_OFFSET_BITS 64
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "ToolTestSupport.h"
+#include "tools/noteends/Tool.h"
+
+namespace {
+
+using namespace tooltest;
+
+const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A measure of one line per note, as many programs write them.
+std::string Line(const std::string& element) {
+    return "      " + element + "\n";
+}
+std::string Divisions(const std::string& divisions, int beats = 4) {
+    return Line("<attributes><divisions>" + divisions + "</divisions><time><beats>" +
+                std::to_string(beats) + "</beats><beat-type>4</beat-type></time></attributes>");
+}
+std::string C4(const std::string& duration, const std::string& more = "") {
+    return Line("<note><pitch><step>C</step><octave>4</octave></pitch><duration>" + duration +
+                "</duration><voice>1</voice>" + more + "</note>");
+}
+
+// 32768 measures: one more than the host numbers. Only the first holds music.
+std::string TooManyMeasures() {
+    std::string measures = Measure(
+        1, Divisions("4", 1) + C4("3") + Line("<note><rest/><duration>1</duration></note>"));
+    for (int m = 2; m <= 32768; ++m)
+        measures += "    <measure number=\"" + std::to_string(m) + "\"/>\n";
+    return Score(measures);
+}
+
+TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::string score;
+        std::vector<std::string> present;  // in the written text
+        std::vector<std::string> absent;   // nowhere in the written text
+        std::vector<std::string> summary;  // in the printed summary
+    } cases[] = {
+        {"divisions so fine that a new duration passes 2^31",
+         Score(Measure(1, Divisions("100000000", 32) + C4("3125000000") +
+                              Line("<note><rest/><duration>75000000</duration></note>"))),
+         {"<duration>2800000000</duration>", "<duration>350000000</duration>",
+          "<rest/><duration>50000000</duration>"},
+         {"<duration>-"},
+         {"notes and chords lengthened: 1\n"}},
+        {"a measure rest after a note, as some programs write the rest of a measure",
+         Score(Measure(1, Divisions("4") + C4("3") +
+                              Line("<note><rest measure=\"yes\"/><duration>13</duration>"
+                                   "<voice>1</voice></note>"))),
+         {"<duration>4</duration>", "<note><rest/><duration>12</duration>"},
+         {"measure=\"yes\""},
+         {"rests shortened: 1\n"}},
+        {"a measure rest with single quotes, blanks and other attributes",
+         Score(Measure(1, Divisions("4") + C4("3") +
+                              Line("<note><rest  measure = 'yes' default-y='-10'/><duration>13"
+                                   "</duration></note>"))),
+         {"<note><rest default-y='-10'/><duration>12</duration>"},
+         {"'yes'"},
+         {"rests shortened: 1\n"}},
+        {"chord notes that name no voice in a second voice",
+         Score(Measure(1, Divisions("4") + C4("16") +
+                              Line("<backup><duration>16</duration></backup>") +
+                              Line("<note><pitch><step>E</step><octave>4</octave></pitch>"
+                                   "<duration>3</duration><voice>2</voice></note>") +
+                              Line("<note><chord/><pitch><step>G</step><octave>4</octave></pitch>"
+                                   "<duration>3</duration></note>") +
+                              Line("<note><rest/><duration>13</duration><voice>2</voice></note>"))),
+         {"<chord/><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration>",
+          "<rest/><duration>12</duration><voice>2</voice>"},
+         {},
+         {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"}},
+        {"divisions that are no number",
+         Score(Measure(
+             1, Divisions("four") + C4("3") + Line("<note><rest/><duration>13</duration></note>"))),
+         {"<duration>3</duration>"},
+         {},
+         {"voice 1: <divisions> \"four\" is not a positive number", "(unchanged)"}},
+        {"more measures than the host numbers",
+         TooManyMeasures(),
+         {"<duration>4</duration>"},
+         {"<duration>3</duration>"},
+         {"notes and chords lengthened: 1\n", "rests removed: 1\n",
+          "measure 32768: 1 measure(s) from here on: the host numbers measures only up to 32767"}},
+    };
+    char pattern[] = "/tmp/noteends-habits-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::string input = dir + "/in.musicxml", output = dir + "/out.musicxml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(input, std::ios::binary) << c.score;
+        std::ostringstream out, err;
+        ASSERT_EQ(noteends::RunTool(
+                      {"run", "--command", "8ths", "--module", kModule, input, "-o", output},
+                      nullptr, out, err),
+                  noteends::kExitDone)
+            << err.str();
+        std::string written = ReadBytes(output);
+        for (const std::string& text : c.present)
+            EXPECT_NE(written.find(text), std::string::npos) << text << "\n" << written;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(written.find(text), std::string::npos) << text << "\n" << written;
+        for (const std::string& text : c.summary)
+            EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
+        std::remove(output.c_str());
+    }
+    std::remove(input.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace
