@@ -222,6 +222,8 @@ TEST_F(CliTest, BadInputGivesAClearMessageAnExitCodeAndNoOutputFile) {
                "<score-timewise version='4.0'><measure number='1'/></score-timewise>");
     WriteBytes(Path("fake.mxl"), "PK\x03\x04 not really a zip");
     WriteBytes(Path("good.xml"), Score(Measure(1, Attributes(1) + Note("C4", 4, "whole"))));
+    WriteBytes(Path("empty.xml"), "");
+    mkdir(Path("folder.xml").c_str(), 0700);
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -237,6 +239,12 @@ TEST_F(CliTest, BadInputGivesAClearMessageAnExitCodeAndNoOutputFile) {
          2,
          "not a MusicXML score"},
         {{"run", "--command", "8ths", Path("timewise.xml"), "-o", Path("out.xml")}, 2, "timewise"},
+        {{"run", "--command", "8ths", Path("empty.xml"), "-o", Path("out.xml")},
+         2,
+         "empty.xml: the file is empty"},
+        {{"run", "--command", "8ths", Path("folder.xml"), "-o", Path("out.xml")},
+         2,
+         "folder.xml: is a directory"},
         {{"run", "--command", "8ths", Path("fake.mxl"), "-o", Path("out.xml")}, 2, "fake.mxl"},
         {{"run", "--command", "halves", Path("good.xml"), "-o", Path("out.xml")},
          1,

@@ -1,3 +1,5 @@
+// Large-file interfaces: 32-bit stat fails on file systems with 64-bit inode numbers.
+#define _FILE_OFFSET_BITS 64
 #include "tools/noteends/ScoreFile.h"
 
 #include <fcntl.h>
@@ -15,6 +17,12 @@ namespace noteends {
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+    // A directory opens as a stream of nothing on some systems: name it for what it is.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = path + ": is a directory, not a score file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot open: " + std::strerror(errno);
@@ -183,6 +191,10 @@ bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error)
     file = ScoreFile();
     file.path = path;
     if (!ReadWholeFile(path, file.bytes, error)) return false;
+    if (file.bytes.empty()) {
+        error = path + ": the file is empty";
+        return false;
+    }
     std::string text = file.bytes;
     if (file.bytes.size() >= 4 && file.bytes.compare(0, 4, "PK\x03\x04") == 0) {
         file.compressed = true;
