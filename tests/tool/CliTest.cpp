@@ -405,6 +405,36 @@ TEST_F(CliTest, CompressedAndUtf16ScoresAreReadAndWrittenInTheirOwnForm) {
     EXPECT_EQ(ReadBytes(Path("plain.xml")), score);
 }
 
+TEST_F(CliTest, CompressedScoresAreFoundWhereverTheirContainerPutsThem) {
+    struct Case {
+        const char* rootfile;  // the container's rootfile element
+        const char* entry;     // the score's name in the archive
+    } cases[] = {
+        {"<rootfile full-path=\"score.xml\"/>", "score.xml"},
+        {"<rootfile full-path=\"./score.xml\"/>", "score.xml"},
+        {"<rootfile full-path=\"/score.xml\"/>", "score.xml"},
+        {"<rootfile full-path='scores/sub dir/My Score.musicxml' media-type='x'/>",
+         "scores/sub dir/My Score.musicxml"},
+    };
+    std::string text = Score(Measure(1, Attributes(1) + Note("C4", 4, "whole")));
+    for (const Case& c : cases) {
+        std::vector<noteends::ZipEntry> entries(2);
+        std::string error;
+        entries[0].name = "META-INF/container.xml";
+        entries[1].name = c.entry;
+        ASSERT_TRUE(noteends::SetEntryData(
+            entries[0],
+            std::string("<container><rootfiles>") + c.rootfile + "</rootfiles></container>",
+            error));
+        ASSERT_TRUE(noteends::SetEntryData(entries[1], text, error));
+        WriteBytes(Path("in.mxl"), noteends::WriteZip(entries));
+        noteends::ScoreFile file;
+        ASSERT_TRUE(noteends::ReadScoreFile(Path("in.mxl"), file, error))
+            << c.rootfile << ": " << error;
+        EXPECT_EQ(file.xml, text) << c.rootfile;
+    }
+}
+
 TEST_F(CliTest, OutputMayReplaceTheInputWhenTheUserNamesIt) {
     std::string text =
         Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +

@@ -38,6 +38,11 @@ std::string C4(const std::string& duration, const std::string& more = "") {
                 "</duration><voice>1</voice>" + more + "</note>");
 }
 
+std::string NoPartId(std::string text) {
+    text.replace(text.find("<part id=\"P1\">"), 14, "<part>");
+    return text;
+}
+
 // 32768 measures: one more than the host numbers. Only the first holds music.
 std::string TooManyMeasures() {
     std::string measures = Measure(
@@ -94,6 +99,14 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"<duration>3</duration>"},
          {},
          {"voice 1: <divisions> \"four\" is not a positive number", "(unchanged)"}},
+        {"a part without an id, in the messages",
+         NoPartId(Score(Measure(1, Divisions("4") +
+                                       Line("<note><grace/><pitch><step>D</step><octave>4</octave>"
+                                            "</pitch><voice>1</voice></note>") +
+                                       C4("16")))),
+         {"<duration>16</duration>"},
+         {},
+         {"part #1 (no id), measure 1, staff 1, voice 1: grace notes"}},
         {"more measures than the host numbers",
          TooManyMeasures(),
          {"<duration>4</duration>"},

@@ -201,6 +201,8 @@ void Importer::Run(pugi::xml_node root) {
         }
         PartState state;
         state.id = part.attribute("id").value();
+        // Messages name a part by its id; one without names its place in the score.
+        if (state.id.empty()) state.id = "#" + std::to_string(parts.size() + 1) + " (no id)";
         int measures = 0;
         for (pugi::xml_node measure : part.children("measure")) {
             ++measures;

@@ -221,6 +221,10 @@ bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error)
         std::string decodeError;
         if (DecodeScoreText(container, containerText, decodeError)) container = containerText.xml;
         std::string root = RootFilePath(container);
+        // A path written relative to the archive's top ("./score.xml", "/score.xml") names
+        // the entry without those leading characters.
+        while (root.compare(0, 2, "./") == 0) root.erase(0, 2);
+        while (!root.empty() && root[0] == '/') root.erase(0, 1);
         if (root.empty()) {
             error = path + ": META-INF/container.xml names no score (rootfile full-path)";
             return false;
