@@ -5,8 +5,10 @@
 // Host thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "framework/collections/__FCBlockPool.h"
 #include "framework/core/__FCBase.h"
 #include "hostapi/EnigmaLayouts.h"
 
@@ -19,6 +21,20 @@ public:
         : _noteIndex(noteIndex), _note(record), _entry(entry) {}
 
     const char* ClassName() override { return "FCNote"; }
+
+    // Note objects come and go with every entry set up; their memory is reused through a
+    // free list. A derived class of another size gets plain heap memory.
+    static void* operator new(std::size_t size) {
+        return size == sizeof(FCNote) ? __FCBlockPool<sizeof(FCNote)>::Take()
+                                      : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) {
+        if (size == sizeof(FCNote)) {
+            __FCBlockPool<sizeof(FCNote)>::Give(block);
+        } else {
+            ::operator delete(block);
+        }
+    }
 
     int16_t GetDisplacement() const { return _note->displacement; }
     void SetDisplacement(int16_t value) { _note->displacement = value; }

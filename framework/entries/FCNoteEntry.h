@@ -5,8 +5,10 @@
 // moved. Neighbour pointers are not owned. Host thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "framework/collections/__FCBlockPool.h"
 #include "framework/collections/__FCCollection.h"
 #include "framework/entries/FCNote.h"
 #include "hostapi/EnigmaLayouts.h"
@@ -23,6 +25,20 @@ public:
     FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff);
 
     const char* ClassName() override { return "FCNoteEntry"; }
+
+    // Entry objects are made and deleted for every record of every cell walked; their memory
+    // is reused through a free list. A derived class of another size gets plain heap memory.
+    static void* operator new(std::size_t size) {
+        return size == sizeof(FCNoteEntry) ? __FCBlockPool<sizeof(FCNoteEntry)>::Take()
+                                           : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) {
+        if (size == sizeof(FCNoteEntry)) {
+            __FCBlockPool<sizeof(FCNoteEntry)>::Give(block);
+        } else {
+            ::operator delete(block);
+        }
+    }
 
     // Record fields, read and written in place.
     uint32_t GetEntryNumber() const { return _entry != nullptr ? _entry->entryNumber : 0; }

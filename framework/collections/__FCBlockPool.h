@@ -1,0 +1,70 @@
+// A free list of equal-sized memory blocks for objects the framework makes and deletes by the
+// thousand in one walk (entry objects, note objects, the first element arrays of small
+// collections). A block given back is kept for the next request, up to a fixed number of
+// blocks; the rest go back to the heap. Blocks hold no objects while on the list. Host thread
+// only. Under the address sanitizer every block goes straight to and from the heap.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) && !defined(FX_BLOCK_POOL_OFF)
+#define FX_BLOCK_POOL_OFF 1
+#endif
+
+template <std::size_t BlockSize>
+class __FCBlockPool {
+public:
+    // A block of BlockSize bytes; like operator new, throws std::bad_alloc when the heap has none.
+    static void* Take() {
+#ifndef FX_BLOCK_POOL_OFF
+        if (_free != nullptr) {
+            Link* block = _free;
+            _free = block->next;
+            --_kept;
+            return block;
+        }
+#endif
+        return ::operator new(BlockSize);
+    }
+
+    // The same, but null when the heap has none.
+    static void* TryTake() noexcept {
+#ifndef FX_BLOCK_POOL_OFF
+        if (_free != nullptr) {
+            Link* block = _free;
+            _free = block->next;
+            --_kept;
+            return block;
+        }
+#endif
+        return ::operator new(BlockSize, std::nothrow);
+    }
+
+    // Takes back a block from Take (null is ignored).
+    static void Give(void* block) noexcept {
+        if (block == nullptr) return;
+#ifndef FX_BLOCK_POOL_OFF
+        if (_kept < kMaxKept) {
+            Link* link = static_cast<Link*>(block);
+            link->next = _free;
+            _free = link;
+            ++_kept;
+            return;
+        }
+#endif
+        ::operator delete(block);
+    }
+
+private:
+    struct Link {
+        Link* next;
+    };
+    static_assert(BlockSize >= sizeof(Link), "a block holds the list link while kept");
+
+    // Enough for the entries and notes of a large cell, and small enough to matter little.
+    static constexpr int kMaxKept = 1024;
+
+    static inline Link* _free = nullptr;
+    static inline int _kept = 0;
+};
