@@ -4,14 +4,34 @@
 #include <new>
 
 #include "framework/collections/FCIteratorHandler.h"
+#include "framework/collections/__FCBlockPool.h"
 
 namespace {
 constexpr int kGrowthStep = 10;  // slots added at a time; growth is linear, not doubling
+
+// Most collections (the notes of an entry, the entries of a cell) never grow past their first
+// step, and are made and deleted by the thousand in a walk: arrays of that size are reused.
+using FirstStepPool = __FCBlockPool<sizeof(__FCBase*) * kGrowthStep>;
+
+__FCBase** NewSlots(int capacity) {
+    if (capacity == kGrowthStep) return static_cast<__FCBase**>(FirstStepPool::TryTake());
+    return new (std::nothrow) __FCBase*[capacity];
 }
+
+void FreeSlots(__FCBase** slots, int capacity) {
+    if (slots == nullptr) return;
+    if (capacity == kGrowthStep) {
+        FirstStepPool::Give(slots);
+    } else {
+        delete[] slots;
+    }
+}
+
+}  // namespace
 
 __FCCollection::~__FCCollection() {
     _FreeElements();
-    delete[] _elements;
+    FreeSlots(_elements, _capacity);
     _elements = nullptr;
     _count = 0;
     _capacity = 0;
@@ -23,12 +43,12 @@ bool __FCCollection::_RequireElement(int n) {
     const int needed = _count + n;
     if (_capacity >= needed) return true;
     const int newCapacity = (needed + kGrowthStep) / kGrowthStep * kGrowthStep;
-    __FCBase** grown = new (std::nothrow) __FCBase*[newCapacity];
+    __FCBase** grown = NewSlots(newCapacity);
     if (grown == nullptr) return false;
     for (int i = 0; i < newCapacity; ++i) {
         grown[i] = i < _count ? _elements[i] : nullptr;
     }
-    delete[] _elements;
+    FreeSlots(_elements, _capacity);
     _elements = grown;
     _capacity = newCapacity;
     return true;
