@@ -107,12 +107,6 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"<duration>16</duration>"},
          {},
          {"part #1 (no id), measure 1, staff 1, voice 1: grace notes"}},
-        {"more measures than the host numbers",
-         TooManyMeasures(),
-         {"<duration>4</duration>"},
-         {"<duration>3</duration>"},
-         {"notes and chords lengthened: 1\n", "rests removed: 1\n",
-          "measure 32768: 1 measure(s) from here on: the host numbers measures only up to 32767"}},
     };
     char pattern[] = "/tmp/noteends-habits-XXXXXX";
     std::string dir = mkdtemp(pattern);
@@ -137,6 +131,26 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
     }
     std::remove(input.c_str());
     rmdir(dir.c_str());
+}
+
+// The host numbers measures with 16 bits: a longer score once gave a region whose last measure
+// wrapped to a negative number, and the command silently changed nothing at all.
+TEST(ExporterHabitsTest, MeasuresPastTheHostsLastNumberAreReportedAndTheRegionStopsThere) {
+    noteends::ImportedScore score;
+    std::string error;
+    ASSERT_EQ(noteends::ImportMusicXml(TooManyMeasures(), score, error), noteends::ImportResult::Ok)
+        << error;
+    EXPECT_EQ(score.measureCount, 32767);
+    ASSERT_EQ(score.skipped.size(), 1u);
+    EXPECT_EQ(score.skipped[0].measure, 32768);
+    EXPECT_EQ(score.skipped[0].measureNumber, "32768");
+    EXPECT_NE(score.skipped[0].reason.find("host numbers measures only up to 32767"),
+              std::string::npos)
+        << score.skipped[0].reason;
+    EREGION region{};
+    ASSERT_TRUE(noteends::ResolveRegion(noteends::RegionOptions(), score, region, error)) << error;
+    EXPECT_EQ(+region.start.measure, 1);
+    EXPECT_EQ(+region.end.measure, 32767);
 }
 
 }  // namespace
