@@ -59,6 +59,7 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
         std::vector<std::string> present;  // in the written text
         std::vector<std::string> absent;   // nowhere in the written text
         std::vector<std::string> summary;  // in the printed summary
+        std::vector<std::string> once;     // exactly once in the written text
     } cases[] = {
         {"divisions so fine that a new duration passes 2^31",
          Score(Measure(1, Divisions("100000000", 32) + C4("3125000000") +
@@ -66,21 +67,24 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"<duration>2800000000</duration>", "<duration>350000000</duration>",
           "<rest/><duration>50000000</duration>"},
          {"<duration>-"},
-         {"notes and chords lengthened: 1\n"}},
+         {"notes and chords lengthened: 1\n"},
+         {}},
         {"a measure rest after a note, as some programs write the rest of a measure",
          Score(Measure(1, Divisions("4") + C4("3") +
                               Line("<note><rest measure=\"yes\"/><duration>13</duration>"
                                    "<voice>1</voice></note>"))),
          {"<duration>4</duration>", "<note><rest/><duration>12</duration>"},
          {"measure=\"yes\""},
-         {"rests shortened: 1\n"}},
+         {"rests shortened: 1\n"},
+         {}},
         {"a measure rest with single quotes, blanks and other attributes",
          Score(Measure(1, Divisions("4") + C4("3") +
                               Line("<note><rest  measure = 'yes' default-y='-10'/><duration>13"
                                    "</duration></note>"))),
          {"<note><rest default-y='-10'/><duration>12</duration>"},
          {"'yes'"},
-         {"rests shortened: 1\n"}},
+         {"rests shortened: 1\n"},
+         {}},
         {"chord notes that name no voice in a second voice",
          Score(Measure(1, Divisions("4") + C4("16") +
                               Line("<backup><duration>16</duration></backup>") +
@@ -92,13 +96,26 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"<chord/><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration>",
           "<rest/><duration>12</duration><voice>2</voice>"},
          {},
-         {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"}},
+         {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"},
+         {}},
         {"divisions that are no number",
          Score(Measure(
              1, Divisions("four") + C4("3") + Line("<note><rest/><duration>13</duration></note>"))),
          {"<duration>3</duration>"},
          {},
-         {"voice 1: <divisions> \"four\" is not a positive number", "(unchanged)"}},
+         {"voice 1: <divisions> \"four\" is not a positive number", "(unchanged)"},
+         {}},
+        {"a note with a unique id that is written as two tied notes",
+         Score(Measure(1, Divisions("4") +
+                              Line("<note id=\"n1\" default-x=\"10\"><pitch><step>C</step>"
+                                   "<octave>4</octave></pitch><duration>9</duration>"
+                                   "<voice>1</voice></note>") +
+                              Line("<note id=\"r1\"><rest/><duration>7</duration></note>"))),
+         {"<note default-x=\"10\"><pitch><step>C</step><octave>4</octave></pitch><duration>2"
+          "</duration><tie type=\"stop\"/>"},
+         {},
+         {"notes and chords lengthened: 1\n"},
+         {"id=\"n1\"", "id=\"r1\""}},
         {"a part without an id, in the messages",
          NoPartId(Score(Measure(1, Divisions("4") +
                                        Line("<note><grace/><pitch><step>D</step><octave>4</octave>"
@@ -106,7 +123,8 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
                                        C4("16")))),
          {"<duration>16</duration>"},
          {},
-         {"part #1 (no id), measure 1, staff 1, voice 1: grace notes"}},
+         {"part #1 (no id), measure 1, staff 1, voice 1: grace notes"},
+         {}},
     };
     char pattern[] = "/tmp/noteends-habits-XXXXXX";
     std::string dir = mkdtemp(pattern);
@@ -125,6 +143,11 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
             EXPECT_NE(written.find(text), std::string::npos) << text << "\n" << written;
         for (const std::string& text : c.absent)
             EXPECT_EQ(written.find(text), std::string::npos) << text << "\n" << written;
+        for (const std::string& text : c.once) {
+            size_t at = written.find(text);
+            EXPECT_NE(at, std::string::npos) << text << "\n" << written;
+            EXPECT_EQ(written.find(text, at + 1), std::string::npos) << text << "\n" << written;
+        }
         for (const std::string& text : c.summary)
             EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
         std::remove(output.c_str());

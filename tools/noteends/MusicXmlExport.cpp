@@ -169,6 +169,9 @@ public:
             }
             return at;
         };
+        // A copy must not repeat the note's unique id: the document would hold it twice.
+        Edit noId;
+        if (!first && RemoveAttribute(text_, span, "id", noId)) edits.push_back(noId);
         std::string typeAndDots;
         bool typeWritten = false;
         for (pugi::xml_node child : element.children()) {
