@@ -66,12 +66,7 @@ void __FCCollection::ClearAll() {
     _count = 0;
 }
 
-__FCBase* __FCCollection::GetItemAt(int index) const {
-    if (index < 0 || index >= _count) return nullptr;
-    return _elements[index];
-}
-
-void __FCCollection::Add(__FCBase* object) {
+void __FCCollection::_AddGrowing(__FCBase* object) {
     // Without room the object cannot be owned; deleting it keeps the "collection owns what it
     // was given" promise instead of leaking it.
     if (!_RequireElement(1)) {

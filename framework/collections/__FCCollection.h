@@ -24,9 +24,17 @@ public:
 
     int GetCount() const { return _count; }
     // Null when the index is below 0 or not below the count.
-    __FCBase* GetItemAt(int index) const;
+    __FCBase* GetItemAt(int index) const {
+        return index < 0 || index >= _count ? nullptr : _elements[index];
+    }
     // Appends; the collection takes ownership (null is accepted and kept as a null slot).
-    void Add(__FCBase* object);
+    void Add(__FCBase* object) {
+        if (_count < _capacity) {
+            _elements[_count++] = object;  // room already: the common case, kept inline
+        } else {
+            _AddGrowing(object);
+        }
+    }
     // Inserts before slot `index`; an index at or past the count appends, one below 0 inserts
     // at slot 0.
     void InsertItemAt(__FCBase* object, int index);
@@ -56,6 +64,9 @@ protected:
     void _FreeElements();
 
 private:
+    // Add when the array is full.
+    void _AddGrowing(__FCBase* object);
+
     int _count = 0;
     int _capacity = 0;
     __FCBase** _elements = nullptr;  // owned; null while the capacity is 0
