@@ -1,5 +1,6 @@
 #include "plugin/EntryPoints.h"
 
+#include "framework/collections/__FCBlockPool.h"
 #include "framework/core/FrameworkVersion.h"
 #include "framework/regions/FCMusicRegion.h"
 #include "plugin/ApplyNoteEnds.h"
@@ -36,6 +37,9 @@ int32_t FXCALL FinaleExtensionInvoke(uint32_t, int32_t index, EREGION* selection
     const bool quarters = static_cast<int16_t>(index & 0xFFFF) == kQuartersCommandIndex;
     FCMusicRegion region(selection);
     ApplyNoteEnds(&region, quarters);
+    // Entry and note objects of the walk were recycled through free lists; the module keeps
+    // nothing between the host's calls.
+    ReleaseKeptBlocks();
     return 1;
 }
 

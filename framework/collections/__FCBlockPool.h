@@ -3,6 +3,8 @@
 // collections). A block given back is kept for the next request, up to a fixed number of
 // blocks; the rest go back to the heap. Blocks hold no objects while on the list. Host thread
 // only. Under the address sanitizer every block goes straight to and from the heap.
+// ReleaseKeptBlocks gives every kept block of every pool back to the heap; the module calls it
+// before an entry point returns, so that nothing it allocated outlives the host's call.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,13 @@
 #if defined(__SANITIZE_ADDRESS__) && !defined(FX_BLOCK_POOL_OFF)
 #define FX_BLOCK_POOL_OFF 1
 #endif
+
+// Gives the blocks kept by every pool back to the heap. Host thread only.
+void ReleaseKeptBlocks() noexcept;
+
+// Pools put themselves on the list that ReleaseKeptBlocks walks, once, when they first keep
+// a block. Answers false when the list is full (the pool then keeps nothing).
+bool __FCRegisterBlockPool(void (*release)() noexcept) noexcept;
 
 template <std::size_t BlockSize>
 class __FCBlockPool {
@@ -45,7 +54,8 @@ public:
     static void Give(void* block) noexcept {
         if (block == nullptr) return;
 #ifndef FX_BLOCK_POOL_OFF
-        if (_kept < kMaxKept) {
+        if (!_registered) _registered = __FCRegisterBlockPool(&Release) ? 1 : -1;
+        if (_registered > 0 && _kept < kMaxKept) {
             Link* link = static_cast<Link*>(block);
             link->next = _free;
             _free = link;
@@ -54,6 +64,21 @@ public:
         }
 #endif
         ::operator delete(block);
+    }
+
+    // Blocks kept for reuse now.
+    static int Kept() noexcept {
+        return _kept;
+    }
+
+    // Gives every kept block back to the heap.
+    static void Release() noexcept {
+        while (_free != nullptr) {
+            Link* block = _free;
+            _free = block->next;
+            ::operator delete(block);
+        }
+        _kept = 0;
     }
 
 private:
@@ -67,4 +92,5 @@ private:
 
     static inline Link* _free = nullptr;
     static inline int _kept = 0;
+    static inline int _registered = 0;  // 0 not yet, 1 on the release list, -1 list was full
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/collections/__FCBlockPool.h"
+#include "framework/entries/FCNote.h"
 #include "framework/entries/FCNoteEntry.h"
 #include "framework/entries/FCNoteEntryCell.h"
 #include "framework/regions/FCMusicRegion.h"
@@ -37,6 +39,9 @@ protected:
         EXPECT_EQ(0, host().EditDepth());
         EXPECT_TRUE(host().EditTexts().empty());  // no undoable edit around the command
         EXPECT_TRUE(doc().DuplicateEntryNumbers().empty());
+        // Entry and note objects are recycled during the walk, but nothing stays kept.
+        EXPECT_EQ(0, __FCBlockPool<sizeof(FCNoteEntry)>::Kept());
+        EXPECT_EQ(0, __FCBlockPool<sizeof(FCNote)>::Kept());
     }
 };
 
