@@ -168,6 +168,19 @@ bool SetEntryData(ZipEntry& entry, const std::string& data, std::string& error) 
     return true;
 }
 
+// The fields that the local header and the central directory header share, in the same
+// order: flags, method, time, date, CRC, sizes and the name's length.
+static void PutSharedHeaderFields(std::string& out, const ZipEntry& entry, uint16_t flags) {
+    Put16(out, flags);
+    Put16(out, entry.method);
+    Put16(out, entry.modTime);
+    Put16(out, entry.modDate);
+    Put32(out, entry.crc32);
+    Put32(out, static_cast<uint32_t>(entry.stored.size()));
+    Put32(out, entry.uncompressedSize);
+    Put16(out, static_cast<uint32_t>(entry.name.size()));
+}
+
 std::string WriteZip(const std::vector<ZipEntry>& entries) {
     std::string archive;
     std::string directory;
@@ -178,14 +191,7 @@ std::string WriteZip(const std::vector<ZipEntry>& entries) {
                         entry.stored.size());
         Put32(archive, kLocalHeaderSignature);
         Put16(archive, 20);
-        Put16(archive, flags);
-        Put16(archive, entry.method);
-        Put16(archive, entry.modTime);
-        Put16(archive, entry.modDate);
-        Put32(archive, entry.crc32);
-        Put32(archive, static_cast<uint32_t>(entry.stored.size()));
-        Put32(archive, entry.uncompressedSize);
-        Put16(archive, static_cast<uint32_t>(entry.name.size()));
+        PutSharedHeaderFields(archive, entry, flags);
         Put16(archive, 0);
         archive += entry.name;
         archive += entry.stored;
@@ -193,14 +199,7 @@ std::string WriteZip(const std::vector<ZipEntry>& entries) {
         Put32(directory, kCentralHeaderSignature);
         Put16(directory, 20);
         Put16(directory, 20);
-        Put16(directory, flags);
-        Put16(directory, entry.method);
-        Put16(directory, entry.modTime);
-        Put16(directory, entry.modDate);
-        Put32(directory, entry.crc32);
-        Put32(directory, static_cast<uint32_t>(entry.stored.size()));
-        Put32(directory, entry.uncompressedSize);
-        Put16(directory, static_cast<uint32_t>(entry.name.size()));
+        PutSharedHeaderFields(directory, entry, flags);
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
