@@ -1,12 +1,12 @@
 #include "framework/entries/FCNoteEntryCell.h"
 
-#include <cstdlib>
+#include <cstdint>
 
 #include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
 
 namespace {
-constexpr long kClosestPosReach = 20000;  // duration units; farther entries are not "close"
+constexpr int64_t kClosestPosReach = 20000;  // duration units; farther entries are not "close"
 constexpr int32_t kOrdinaryLoad = 1;
 }  // namespace
 
@@ -137,11 +137,14 @@ FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) 
 
 FCNoteEntry* FCNoteEntryCell::FindClosestPos(long position) const {
     FCNoteEntry* closest = nullptr;
-    long best = kClosestPosReach;
+    int64_t best = kClosestPosReach;
     for (int i = 0; i < GetCount(); ++i) {
         FCNoteEntry* entry = GetItemAt(i);
         if (entry == nullptr) continue;
-        const long distance = std::labs(static_cast<long>(entry->GetMeasurePos()) - position);
+        // In 64 bits: the difference of two 32-bit positions does not fit 32 bits (a position
+        // near the bottom of the range would wrap to a small distance).
+        int64_t distance = int64_t{entry->GetMeasurePos()} - int64_t{position};
+        if (distance < 0) distance = -distance;
         if (distance < best) {
             best = distance;
             closest = entry;
