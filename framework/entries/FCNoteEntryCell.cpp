@@ -60,7 +60,10 @@ bool FCNoteEntryCell::Load() {
             return false;
         }
     }
-    _SetupEntries();
+    if (!_SetupEntries()) {
+        _FreeFrames();
+        return false;
+    }
     return true;
 }
 
@@ -73,20 +76,32 @@ bool FCNoteEntryCell::Save() {
     return saved;
 }
 
-void FCNoteEntryCell::_SetupEntries() {
+bool FCNoteEntryCell::_SetupEntries() {
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr || frame->entries == nullptr) continue;
         if (frame->entryCount <= 0) continue;
         const int16_t staff =
             static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
+        // Room for the whole frame first: an Add that cannot grow deletes what it was given,
+        // and a neighbour must never be linked to an entry the cell does not hold.
+        if (!_RequireElement(frame->entryCount)) {
+            ClearAll();
+            return false;
+        }
         FCNoteEntry* previous = nullptr;
         for (int i = 0; i < frame->entryCount; ++i) {
             FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous, staff);
-            if (previous != nullptr) previous->_SetNext(entry);
+            if (entry == nullptr || !entry->_HasAllNotes()) {
+                delete entry;
+                ClearAll();
+                return false;
+            }
             Add(entry);
+            if (previous != nullptr) previous->_SetNext(entry);
             previous = entry;
         }
     }
+    return true;
 }
 
 bool FCNoteEntryCell::_HasNullEntries() const {
@@ -99,12 +114,12 @@ bool FCNoteEntryCell::_HasNullEntries() const {
     return false;
 }
 
-void FCNoteEntryCell::DeleteAllNullEntries() {
+bool FCNoteEntryCell::DeleteAllNullEntries() {
     // Entry objects hold record addresses, and a deletion moves the records after it (or the
     // whole array), so the null records are found in the frames themselves, in cell order,
     // each deleted at its index at that moment. The objects are rebuilt afterwards; a cell
     // without null entries keeps its objects, which still point at their records.
-    if (!_HasNullEntries()) return;
+    if (!_HasNullEntries()) return true;
     ClearAll();
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr) continue;
@@ -119,7 +134,7 @@ void FCNoteEntryCell::DeleteAllNullEntries() {
             if (frame->entryCount >= before) ++index;  // the host kept it: go on past it
         }
     }
-    _SetupEntries();
+    return _SetupEntries();
 }
 
 FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) const {
