@@ -121,6 +121,7 @@ bool FCNoteEntryCell::DeleteAllNullEntries() {
     // without null entries keeps its objects, which still point at their records.
     if (!_HasNullEntries()) return true;
     ClearAll();
+    bool allDeleted = true;
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr) continue;
         int index = 0;
@@ -131,10 +132,14 @@ bool FCNoteEntryCell::DeleteAllNullEntries() {
             }
             const int before = frame->entryCount;
             FX_DeleteEXENTRY(frame, index, 1, kHostVersionWord);
-            if (frame->entryCount >= before) ++index;  // the host kept it: go on past it
+            if (frame->entryCount >= before) {
+                allDeleted = false;
+                ++index;  // the host kept it: go on past it
+            }
         }
     }
-    return _SetupEntries();
+    _SetupEntries();
+    return allDeleted;
 }
 
 FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) const {

@@ -41,9 +41,9 @@ public:
     // left at all, when their memory could not be had; the frames are untouched either way.
     bool _SetupEntries();
     // Removes the entries of duration 0 from their frames and from the cell, then sets the
-    // entries up again (earlier entry objects are gone). False when the entry objects could
-    // not be made again for lack of memory: the frames then hold the finished change and the
-    // cell no entry objects.
+    // entries up again (earlier entry objects are gone; without memory for new ones the cell
+    // holds none, and the frames are complete all the same). False when the host kept a null
+    // record it was asked to delete: the frames then still hold entries of no length.
     bool DeleteAllNullEntries();
     // The entry at `index` when its position lies inside the region's bounds in the boundary
     // measures (no other test), else null.

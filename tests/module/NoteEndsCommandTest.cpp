@@ -230,6 +230,17 @@ TEST_F(NoteEndsCommandTest, ARefusedSaveStillAnswersOneAndFreesTheFrames) {
     EXPECT_EQ("N0:512 R512:3584", RenderCell(doc(), 1, 2, 0));
 }
 
+TEST_F(NoteEndsCommandTest, ACellWhoseUsedUpRestTheHostKeepsIsNotSaved) {
+    // Saved, the cell would keep a rest of no length; it stays as it was instead. A cell with
+    // nothing to delete is saved as usual.
+    BuildCell(doc(), 1, 1, 0, "N0:384 R384:128 N512:3584");
+    BuildCell(doc(), 1, 2, 0, "N0:300 R300:3796");
+    host().Refuse("FX_DeleteEXENTRY");
+    Invoke(0, Selection(1, 1, 1, 2));
+    EXPECT_EQ("N0:384 R384:128 N512:3584", RenderCell(doc(), 1, 1, 0));
+    EXPECT_EQ("N0:512 R512:3584", RenderCell(doc(), 1, 2, 0));
+}
+
 TEST_F(NoteEndsCommandTest, ANullSelectionChangesNothing) {
     BuildCell(doc(), 1, 1, 0, "N0:384 R384:3712");
     EXPECT_EQ(1, FinaleExtensionInvoke(0, 0, nullptr, 0));
