@@ -399,6 +399,7 @@ private:
     long invocationNumber_ = 0;
     long faultCounts_[kFaultKinds] = {};
     long cellsChecked_ = 0;
+    long allocationsFailed_ = 0;  // armed allocation failures that happened
     long cellsChanged_ = 0;
     std::string context_;
 };
@@ -607,6 +608,7 @@ bool Validator::Invoke(Random& random, Session& session, const PlannedFault& fau
     const EREGION selectionCopy = selection;
     if (fault.kind == kAllocationFails) allocfaults::Arm(fault.nth);
     const int32_t answer = module_.invoke(0, index, &selection, 0);
+    if (fault.kind == kAllocationFails && allocfaults::Failed()) ++allocationsFailed_;
     allocfaults::Disarm();
     host_.FailFrameLoad(0);
     host_.FailFrameSave(0);
@@ -737,7 +739,7 @@ int Validator::Run() {
          << " changed; faults:";
     for (int kind = 0; kind < kFaultKinds; ++kind)
         out_ << (kind ? ", " : " ") << kFaultNames[kind] << " " << faultCounts_[kind];
-    out_ << "\n";
+    out_ << " (" << allocationsFailed_ << " allocations failed)\n";
     return 0;
 }
 
