@@ -11,15 +11,16 @@
 
 class FCString;
 
+// The text block record; bytes not named are carried unchanged.
 #pragma pack(push, 1)
 struct EDTTextBlock {
     int16_t rawTextNumber;   // +0  the text number of the block's raw text
-    uint8_t reserved2[6];    // +2  carried unchanged
+    uint8_t reserved2[6];    // +2
     uint16_t word8;          // +8  100 in a new block
-    uint8_t reserved10[4];   // +10 carried unchanged
+    uint8_t reserved10[4];   // +10
     uint16_t flags;          // +14 0x1A08 set in a new block
-    uint8_t reserved16[8];   // +16 carried unchanged
-    uint16_t rawTextTagEnd;  // +24 last two characters of the raw text's tag, 0 for a plain text
+    uint8_t reserved16[8];   // +16
+    uint16_t rawTextTagEnd;  // +24 last two characters of the raw text's tag; 0: plain text
 };
 #pragma pack(pop)
 static_assert(sizeof(EDTTextBlock) == 26, "text block record size");
