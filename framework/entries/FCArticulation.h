@@ -10,6 +10,8 @@
 
 #include "framework/core/__FCEntryDetail.h"
 
+class FCArticulationDef;
+
 #pragma pack(push, 1)
 struct EDTArticulation {
     int16_t definition;    // +0 item number of the articulation definition
@@ -39,6 +41,11 @@ public:
     // The articulation definition number (the definition's item number).
     short GetID() const { return _record.definition; }
     void SetID(short id) { _record.definition = id; }
+
+    // A new definition, owned by the caller, loaded with this articulation's definition
+    // number; returned whether or not the load found it (see its data size). The definition
+    // class lives with the score classes, which define this operation.
+    FCArticulationDef* CreateArticulationDef();
 
     EDTArticulation* _GetArticulationRecord() { return &_record; }
 
