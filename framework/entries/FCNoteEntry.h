@@ -82,6 +82,9 @@ public:
     }
 
     void _UpdateNoteCollection();
+    // Points the object at `record` in `frame` (the measure is taken from the frame; the staff
+    // stays) and rebuilds its note objects: for owners whose records moved or were reloaded.
+    void _Repoint(EXENTRY* record, EXTGF2005a* frame);
     void _PackEXENTRYNotes();
     int CalcHighestDisplacement() const;
     int16_t CalcDisplacementRange() const;
