@@ -4,7 +4,9 @@
 // own.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/__FCOther.h"
 #include "hostapi/EnigmaData.h"
@@ -19,7 +21,17 @@ constexpr int32_t kSizeAsPassed = INT32_MIN;
 int32_t scriptedSize = kSizeAsPassed;  // the size a load reports back
 int32_t lastSaveSize = 0;
 
-uint32_t FXCALL AnswerLoad(uint32_t, void*, void*, int32_t* size, uint32_t) {
+// 'S','O','S','D' script: the host refuses the record, writing `sosdRefusalSize` into the
+// size, and holds its 'o','t','S','D' substitute.
+bool sosdScript = false;
+int32_t sosdRefusalSize = 0;
+
+uint32_t FXCALL AnswerLoad(uint32_t tag, void*, void*, int32_t* size, uint32_t) {
+    if (sosdScript && tag == kTagSOSD) {
+        *size = sosdRefusalSize;
+        return 0;
+    }
+    if (sosdScript && tag == kTagSOSDSubstitute) return 1;
     if (scriptedSize != kSizeAsPassed && size != nullptr) *size = scriptedSize;
     return scriptedAnswer;
 }
@@ -114,6 +126,30 @@ TEST(RecordAnswersTest, DataSizeIsWhatTheHostDeliveredButNeverMoreThanTheRecordB
         delete clone;
     }
     scriptedSize = kSizeAsPassed;
+}
+
+TEST(RecordAnswersTest, SOSDSubstituteClearsTheCallersRoomWhateverSizeTheRefusingHostWrote) {
+    InstallScriptedHost();
+    struct Case {
+        int32_t room;
+        int32_t hostWrites;
+        int cleared;  // bytes set to 0; the rest of the 120-byte buffer keeps 0xAA
+    };
+    const Case cases[] = {{100, 500, 66}, {40, 120, 40}, {40, 0, 40}, {66, -5, 66}, {0, 90, 0}};
+    sosdScript = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room << ", host writes " << c.hostWrites);
+        sosdRefusalSize = c.hostWrites;
+        std::vector<uint8_t> buffer(120, 0xAA);
+        int32_t size = c.room;
+        EnigmaAddress address = {9, 4, 0, 0};
+        EXPECT_EQ(FX_LoadEData(kTagSOSD, &address, buffer.data(), &size, kHostVersionWord), 1);
+        EXPECT_EQ(size, c.room) << "the size is left as the caller passed it";
+        std::vector<uint8_t> expected(120, 0xAA);
+        std::fill(expected.begin(), expected.begin() + c.cleared, 0);
+        EXPECT_EQ(buffer, expected);
+    }
+    sosdScript = false;
 }
 
 }  // namespace
