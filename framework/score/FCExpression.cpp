@@ -1,6 +1,7 @@
 #include "framework/score/FCExpression.h"
 
 #include "framework/regions/FCCell.h"
+#include "framework/score/FCMeasure.h"
 #include "framework/score/FCTextExpressionDef.h"
 
 FCExpression::FCExpression() {
@@ -44,6 +45,21 @@ bool FCExpression::IsVisibleOnStaff(short staff, FCStaffListElement::STAFFLIST_M
     }
     members.ClearAll();
     return member;
+}
+
+bool FCExpression::SaveNewToCell(FCCell* cell) {
+    // An expression without a record (a failed load) has nothing to create.
+    if (cell == nullptr || GetDataSize() <= 0) return false;
+    const auto measureNumber = static_cast<unsigned short>(cell->GetMeasure());
+    FCMeasure measure;
+    if (!measure.Load(measureNumber)) return false;
+    // An expression in a measure the host does not know to hold expressions would not be
+    // found there: a measure that cannot be marked gets none.
+    measure._SetMeFlag(FCMeasure::kMeHasExpression, true);
+    if (!measure.Save()) return false;
+    _record.staffList = 0;
+    _record.staff = static_cast<int16_t>(cell->GetStaff());
+    return SaveNew(measureNumber);
 }
 
 void FCExpressions::LoadAllInCell(FCCell* cell, FCStaffListElement::STAFFLIST_MODES mode) {

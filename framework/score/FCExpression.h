@@ -72,6 +72,12 @@ public:
     // Whether the expression shows on the staff: it is attached to that staff, or the staff
     // is a member of the expression's staff list of the mode's kind (mode 0 consults no list).
     bool IsVisibleOnStaff(short staff, FCStaffListElement::STAFFLIST_MODES mode);
+    // Places the expression in the cell: marks the cell's measure as holding expressions
+    // (saved), attaches the expression to the cell's staff without a staff list and creates
+    // its record as a new inci of the measure. False, with nothing changed, for a null cell,
+    // an expression without a record, or a measure that does not load or cannot be saved;
+    // the measure stays marked when the creation fails.
+    bool SaveNewToCell(FCCell* cell);
 
 private:
     EDTExpression _record{};

@@ -8,6 +8,7 @@
 
 #include "framework/regions/FCCell.h"
 #include "framework/score/FCExpression.h"
+#include "framework/score/FCMeasure.h"
 #include "framework/score/FCTextExpressionDef.h"
 #include "tests/expressions/ExpressionTestSupport.h"
 #include "tests/support/HostFixture.h"
@@ -194,6 +195,63 @@ TEST_F(FCExpressionTest, LoadAllInCellReplacesTheContentAndRefusesANullCell) {
     EXPECT_EQ(1, expressions.GetCount());
     expressions.LoadAllInCell(nullptr, FCStaffListElement::STAFFLIST_NONE);
     EXPECT_EQ(0, expressions.GetCount());
+}
+
+bool MeasureMarked(int number) {
+    FCMeasure measure;
+    return measure.Load(static_cast<unsigned short>(number)) && measure.GetExpressionFlag();
+}
+
+TEST_F(FCExpressionTest, SaveNewToCellMarksTheMeasureAndAppendsTheExpression) {
+    PutExpressions(3, {{1, 5, 0, 0, 0}});
+    FCCell cell(3, 2);
+    FCExpression expression;
+    expression.SetStaffListID(4);
+    expression.SetStaff(7);
+    ASSERT_FALSE(MeasureMarked(3));
+    ASSERT_TRUE(expression.SaveNewToCell(&cell));
+    EXPECT_TRUE(MeasureMarked(3));
+    EXPECT_EQ(3, expression.GetItemNo());
+    EXPECT_EQ(1, expression.GetItemInci());
+    FCExpression stored;
+    ASSERT_TRUE(stored.Load(3, 1));
+    EXPECT_EQ(2, stored.GetStaff());
+    EXPECT_EQ(0, stored.GetStaffListID());
+    EXPECT_FALSE(MeasureMarked(2));
+}
+
+TEST_F(FCExpressionTest, SaveNewToCellRefused) {
+    struct Case {
+        const char* name;
+        int measure;
+        bool unloaded;     // the expression's own load failed
+        int refuseSave;    // the measure's save
+        int refuseCreate;  // the expression's creation
+        bool marked;       // the measure afterwards
+    };
+    const Case cases[] = {
+        {"a measure that does not exist", 9, false, 0, 0, false},
+        {"an expression without a record", 2, true, 0, 0, false},
+        {"the measure cannot be saved", 2, false, 1, 0, false},
+        {"the creation is refused: the measure stays marked", 2, false, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host().Reset();
+        MakeScore(2, 4);
+        FCExpression expression;
+        if (c.unloaded) {
+            ASSERT_FALSE(expression.Load(1, 5));
+        }
+        store().Faults().refuseSave = c.refuseSave;
+        store().Faults().refuseCreate = c.refuseCreate;
+        FCCell cell(c.measure, 1);
+        EXPECT_FALSE(expression.SaveNewToCell(&cell));
+        EXPECT_EQ(c.marked, MeasureMarked(c.measure));
+        EXPECT_EQ(0, store().Count(FCExpression::kTag));
+    }
+    FCExpression expression;
+    EXPECT_FALSE(expression.SaveNewToCell(nullptr));
 }
 
 }  // namespace

@@ -95,4 +95,46 @@ TEST_F(FCMusicRegionQueriesTest, ForEachStaffWalksTheSlotsInOrder) {
     EXPECT_EQ(0, region.ForEachStaff(nullptr));
 }
 
+EREGION Measures(int startMeasure, int32_t startPos, int endMeasure, int32_t endPos) {
+    EREGION region{};
+    region.start = {0, 1, static_cast<int16_t>(startMeasure), startPos};
+    region.end = {0, 2, static_cast<int16_t>(endMeasure), endPos};
+    return region;
+}
+
+TEST_F(FCMusicRegionQueriesTest, LastEndMeasureAndFullDocumentWidth) {
+    doc().SetMeasureCount(5);
+    struct Case {
+        const char* name;
+        EREGION selection;
+        bool lastEnd;
+        bool fullWidth;
+    };
+    const Case cases[] = {
+        {"measures 1 to the last", Measures(1, 0, 5, kRegionToMeasureEnd), true, true},
+        {"starts inside measure 1", Measures(1, 1, 5, kRegionToMeasureEnd), true, false},
+        {"ends inside the last measure", Measures(1, 0, 5, 100), true, false},
+        {"starts at measure 2", Measures(2, 0, 5, kRegionToMeasureEnd), true, false},
+        {"ends a measure early", Measures(1, 0, 4, kRegionToMeasureEnd), false, false},
+        {"ends past the document", Measures(1, 0, 6, kRegionToMeasureEnd), false, false},
+        {"an empty region", Measures(0, 0, 0, 0), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FCMusicRegion region(&c.selection);
+        EXPECT_EQ(c.lastEnd, region.IsLastEndMeasure());
+        EXPECT_EQ(c.fullWidth, region.IsFullDocumentWidth());
+    }
+}
+
+TEST_F(FCMusicRegionQueriesTest, TheWholeDocumentOfAnImportedSizeIsFullWidth) {
+    doc().SetMeasureCount(40);
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetFullDocument());
+    EXPECT_TRUE(region.IsLastEndMeasure());
+    EXPECT_TRUE(region.IsFullDocumentWidth());
+    doc().SetMeasureCount(41);
+    EXPECT_FALSE(region.IsLastEndMeasure());
+}
+
 }  // namespace
