@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/score/FCCategoryDef.h"
+#include "framework/score/FCMeasureNumberRegion.h"
 #include "framework/text/FCRawText.h"
 #include "framework/text/FCString.h"
 #include "framework/text/FCTextBlock.h"
@@ -200,6 +201,10 @@ bool FCTextExpressionDef::MakeRehearsalMark(int n, FCString* text) {
     }
 }
 
-bool FCTextExpressionDef::_MakeMeasureNumberMark(int, FCString*) {
-    return false;  // PENDING: measure number regions
+bool FCTextExpressionDef::_MakeMeasureNumberMark(int n, FCString* text) {
+    FCMeasureNumberRegions regions;
+    regions.LoadAll();
+    // A measure outside every region is written as its plain number.
+    (void)regions.CalcMeasureNumber(n, text);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "framework/text/FCRawText.h"
 #include "framework/text/FCString.h"
 #include "framework/text/FCTextBlock.h"
+#include "refhost/ScoreRecords.h"
 #include "tests/expressions/ExpressionTestSupport.h"
 #include "tests/support/HostFixture.h"
 
@@ -238,6 +239,39 @@ TEST_F(FCTextExpressionDefTest, RehearsalMarksInTheLetterAndNumberStyles) {
     }
 }
 
+TEST_F(FCTextExpressionDefTest, RehearsalMarksOfTheMeasureNumberStyle) {
+    MakeScore(1, 40);
+    refhost::MeasureNumberRegionSpec digits;
+    digits.startMeasure = 1;
+    digits.endMeasure = 10;
+    digits.startNumber = 5;
+    digits.prefix = "m";  // prefixes and suffixes are not part of the mark
+    doc().AddMeasureNumberRegion(digits);
+    refhost::MeasureNumberRegionSpec letters;
+    letters.startMeasure = 11;
+    letters.endMeasure = 30;
+    letters.startNumber = 1;
+    letters.startChar = 'a';
+    letters.base = 26;
+    letters.countFromOne = false;
+    letters.doubleUp = true;
+    doc().AddMeasureNumberRegion(letters);
+    struct Case {
+        int n;
+        std::string text;
+    };
+    // Measures past the last region (30) are written as plain numbers.
+    const Case cases[] = {{1, "5"}, {10, "14"}, {11, "a"}, {30, "t"}, {36, "36"}, {200, "200"}};
+    FCTextExpressionDef definition;
+    LoadStyle(&definition, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        FCString text("old");
+        EXPECT_TRUE(definition.MakeRehearsalMark(c.n, &text));
+        EXPECT_EQ(c.text, Text(&text));
+    }
+}
+
 TEST_F(FCTextExpressionDefTest, RehearsalMarksRefused) {
     struct Case {
         const char* name;
@@ -248,6 +282,7 @@ TEST_F(FCTextExpressionDefTest, RehearsalMarksRefused) {
         {"style 0", 0, 1},
         {"style 7", 7, 1},
         {"a negative style", -1, 1},
+        {"mark 0, measure numbers", 6, 0},
         {"mark 0, letters", 1, 0},
         {"mark -1, numbers", 5, -1},
         {"mark 0, letters and numbers", 2, 0},
