@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "framework/core/__FCOther.h"
+#include "framework/entries/FCNoteEntry.h"
+#include "framework/entries/__FCEntryDetailNoteID.h"
 #include "hostapi/EnigmaData.h"
 #include "platform/Registry.h"
 
@@ -26,7 +29,12 @@ int32_t lastSaveSize = 0;
 bool sosdScript = false;
 int32_t sosdRefusalSize = 0;
 
+long loadCalls = 0;
+int32_t largestRoom = 0;
+
 uint32_t FXCALL AnswerLoad(uint32_t tag, void*, void*, int32_t* size, uint32_t) {
+    ++loadCalls;
+    if (size != nullptr && *size > largestRoom) largestRoom = *size;
     if (sosdScript && tag == kTagSOSD) {
         *size = sosdRefusalSize;
         return 0;
@@ -150,6 +158,42 @@ TEST(RecordAnswersTest, SOSDSubstituteClearsTheCallersRoomWhateverSizeTheRefusin
         EXPECT_EQ(buffer, expected);
     }
     sosdScript = false;
+}
+
+// A note detail kind whose records never name the note asked about.
+class ForeignNoteDetail : public __FCEntryDetailNoteID {
+public:
+    uint32_t Tag() override { return kPlainTag; }
+    int DataSizeLoad() override { return 1000; }
+    void* Allocate() override { return record; }
+    __FCBaseData* CreateObject() override { return new ForeignNoteDetail(); }
+    void _SetNoteID(short) override {}
+    bool _MatchesNoteID(void*, short) override { return false; }
+    void _SetNoteFlag(FCNote*, bool) override {}
+    uint8_t record[4] = {};
+};
+
+TEST(RecordAnswersTest, NoteScanEndsAfterTheLastInciWhenTheHostAnswersEveryLoad) {
+    InstallScriptedHost();
+    scriptedAnswer = 1;
+    scriptedSize = kSizeAsPassed;
+    EXTGF2005a frame;
+    std::memset(&frame, 0, sizeof frame);
+    EXENTRY record;
+    std::memset(&record, 0, sizeof record);
+    record.entryNumber = 5;
+    record.flags = kEntryNoteFlag;
+    record.noteCount = 1;
+    record.notes[0].noteID = 1;
+    frame.entries = &record;
+    frame.entryCount = 1;
+    FCNoteEntry entry(&record, &frame, nullptr, 1);
+    ForeignNoteDetail detail;
+    loadCalls = 0;
+    largestRoom = 0;
+    EXPECT_EQ(-1, detail._ScanForNoteID(entry.GetItemAt(0)));
+    EXPECT_EQ(32768, loadCalls) << "incis 0 to 32767";
+    EXPECT_EQ(208, largestRoom);
 }
 
 }  // namespace
