@@ -127,6 +127,9 @@ public:
     std::unique_ptr<DocumentExtension> Clone() const override;
     void OnMeasureCountChanged(int count) override;
     void OnStaffAdded(int staff) override;
+    // Written records equal to a blank one are not kept, so two documents with the same
+    // records compare equal however they came by them.
+    std::string DifferenceFrom(const DocumentExtension* other) const override;
 
     std::map<int, std::vector<uint8_t>> measures;  // written measure records, by measure
     std::map<int, std::vector<uint8_t>> staves;    // written staff records, by staff
