@@ -281,7 +281,7 @@ TEST_F(FCNoteEntryLayerTest, SaveReloadsFramesWithNewEntriesSoTheyLearnTheirNumb
     EXPECT_EQ(layer.GetFrame(0), added->_GetFrame());
     EXPECT_NE(0u, added->GetEntryNumber());
     EXPECT_EQ("1:N0:2048 1:R2048:2048 2:R0:4096", Render(layer));
-    EXPECT_EQ(doc().CellEntries({1, 1, 0})[1].entryNumber, added->GetEntryNumber());
+    EXPECT_EQ(+doc().CellEntries({1, 1, 0})[1].entryNumber, added->GetEntryNumber());
     ExpectConsistent(layer);
 }
 
