@@ -480,6 +480,7 @@ void SeedScoreRecords(RecordStore& store) {
         store.Put(kClefDefTag, ItemKey(static_cast<int>(i)), bytes);
     }
     store.Put(kGeneralPrefsTag, ItemKey(1), std::vector<uint8_t>(kGeneralPrefsSize, 0));
+    store.Put(kTupletPrefsTag, ItemKey(1), std::vector<uint8_t>(kTupletPrefsSize, 0));
 }
 
 void StampClefIndexes(const Document& document, int staff, int measure, EXENTRY* entries,
