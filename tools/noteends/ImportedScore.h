@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostapi/EnigmaLayouts.h"
+#include "tools/noteends/ScoreAttributes.h"
 #include "tools/noteends/XmlSpans.h"
 
 namespace noteends {
@@ -26,6 +27,7 @@ struct ImportedEntry {
     int32_t position = 0;                  // duration units from the start of the measure
     int32_t duration = 0;                  // duration units
     int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
+    int16_t clef = 0;                      // index in the score's clef table (attributes.clefs)
     std::vector<EXNOTE> notes;             // the note records (none for a rest)
     std::vector<pugi::xml_node> elements;  // <note> elements (all notes of a chord) or <forward>
 };
@@ -63,6 +65,8 @@ struct ImportedScore {
     std::vector<std::string> staffParts;  // part id of each staff
     std::vector<ImportedLayer> layers;
     std::vector<SkippedMusic> skipped;
+    // Keys, times, measure numbers, staff names and transpositions, clefs (ScoreAttributes.h).
+    ScoreAttributes attributes;
 
     const ElementSpan* Span(pugi::xml_node node) const {
         const void* key = node.internal_object();

@@ -665,6 +665,7 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
         error = "the score has no parts or no measures";
         return ImportResult::NotMusicXml;
     }
+    ReadScoreAttributes(score);
     return ImportResult::Ok;
 }
 

@@ -261,6 +261,7 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
             record.measurePos = entry.position;
             record.flags = entry.rest ? 0 : kEntryNoteFlag;
             record.noteCount = static_cast<int16_t>(entry.notes.size());
+            record.clefIndex = entry.clef;
             for (size_t n = 0; n < entry.notes.size(); ++n) record.notes[n] = entry.notes[n];
             records.push_back(record);
         }
