@@ -165,14 +165,14 @@ void RunAndCheck(const std::string& input, const char* command, corpus::Fraction
     std::string written = ReadBytes(output);
     bool unchanged = out.str().find("(unchanged)") != std::string::npos;
     if (unchanged) {
-        EXPECT_EQ(written, file.scoreBytes) << "an unchanged run must write the input's bytes";
+        EXPECT_EQ(written, file.ScoreBytes()) << "an unchanged run must write the input's bytes";
         std::remove(output.c_str());
         return;
     }
     ++totals.changedRuns;
     corpus::Score before, after;
     std::string error;
-    ASSERT_TRUE(corpus::ReadScore(file.scoreBytes, before, error)) << error;
+    ASSERT_TRUE(corpus::ReadScore(file.ScoreBytes(), before, error)) << error;
     ASSERT_TRUE(corpus::ReadScore(written, after, error)) << "output does not parse: " << error;
     ASSERT_EQ(before.voices.size(), after.voices.size());
     for (const auto& voice : before.voices) {

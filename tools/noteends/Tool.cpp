@@ -6,6 +6,7 @@
 
 #include "refhost/ReferenceHost.h"
 #include "tools/noteends/MusicXmlImport.h"
+#include "tools/noteends/OutputFile.h"
 
 namespace noteends {
 
@@ -376,29 +377,32 @@ int RunTool(const std::vector<std::string>& args, const char* argv0, std::ostrea
     std::string bytes;
     bool changed = result.changes.Changed();
     if (!EncodeScoreFile(file, changed ? &result.text : nullptr, IsArchiveName(options.output),
-                         bytes, error) ||
-        !WriteFileAtomically(options.output, bytes, error)) {
+                         options.output, bytes, error) ||
+        !WriteOutput(options.output, bytes, error)) {
         err << "noteends: " << (error.find(options.output) == 0 ? "" : options.output + ": ")
             << error << "\n";
         return kExitInput;
     }
 
-    out << commands[static_cast<size_t>(commandIndex)].name << " on " << options.input << "\n";
-    out << "region: measures " << region.start.measure << "-" << region.end.measure << ", staves "
+    // With the score on standard output, the summary goes with the messages.
+    std::ostream& report = options.output == "-" ? err : out;
+    report << commands[static_cast<size_t>(commandIndex)].name << " on " << options.input << "\n";
+    report << "region: measures " << region.start.measure << "-" << region.end.measure << ", staves "
         << region.start.slot << "-" << region.end.slot;
-    if (region.start.position != 0) out << ", from position " << region.start.position;
-    if (region.end.position != kRegionToMeasureEnd) out << ", to position " << region.end.position;
-    out << "\n";
-    out << "cells walked: " << result.cellsWalked << "\n";
-    out << "notes and chords lengthened: " << result.changes.lengthened << "\n";
-    out << "rests shortened: " << result.changes.shortened << "\n";
-    out << "rests removed: " << result.changes.removed << "\n";
+    if (region.start.position != 0) report << ", from position " << region.start.position;
+    if (region.end.position != kRegionToMeasureEnd) report << ", to position " << region.end.position;
+    report << "\n";
+    report << "cells walked: " << result.cellsWalked << "\n";
+    report << "notes and chords lengthened: " << result.changes.lengthened << "\n";
+    report << "rests shortened: " << result.changes.shortened << "\n";
+    report << "rests removed: " << result.changes.removed << "\n";
     size_t notImported = score.skipped.size() + result.changes.unwritten.size();
-    out << "not imported, left untouched: " << notImported << "\n";
-    for (const SkippedMusic& skipped : score.skipped) out << "  " << Describe(skipped) << "\n";
+    report << "not imported, left untouched: " << notImported << "\n";
+    for (const SkippedMusic& skipped : score.skipped) report << "  " << Describe(skipped) << "\n";
     for (const SkippedMusic& skipped : result.changes.unwritten)
-        out << "  " << Describe(skipped) << "\n";
-    out << "written: " << options.output << (changed ? "" : " (unchanged)") << "\n";
+        report << "  " << Describe(skipped) << "\n";
+    report << "written: " << (options.output == "-" ? "standard output" : options.output)
+           << (changed ? "" : " (unchanged)") << "\n";
     return kExitDone;
 }
 
