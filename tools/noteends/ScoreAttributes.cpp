@@ -198,6 +198,8 @@ void AttributeReader::Run() {
         for (int s = 0; s < state.staves; ++s)
             out_.staves[static_cast<size_t>(state.firstStaff + s)].name = name;
         ReadPart(part, state);
+        out_.parts.push_back(ImportedPart{state.id, state.firstStaff + 1, state.staves,
+                                          static_cast<int>(state.measures.size())});
         parts_.push_back(std::move(state));
     }
     ChooseKeysAndTimes();

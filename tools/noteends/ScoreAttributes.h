@@ -93,7 +93,16 @@ struct ScoreProblem {
     std::string what;
 };
 
+// A part as the document holds it: its staves and how many measures it has.
+struct ImportedPart {
+    std::string id;      // as the import names it (a part without an id by its place)
+    int firstStaff = 0;  // its first staff, from 1
+    int staves = 0;
+    int measures = 0;  // its own measure count (the document has the longest part's)
+};
+
 struct ScoreAttributes {
+    std::vector<ImportedPart> parts;
     // Per measure of the document (index measure-1): the key value and time signature the
     // host keeps for all staves.
     std::vector<ImportedKey> keys;
