@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/Registry.h"
+#include "refhost/ScoreRecords.h"
 
 namespace refhost {
 
@@ -336,6 +337,8 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     frame->tuplets = TupletRecords(frame, room);
     frame->tupletCount = static_cast<int16_t>(tuplets.size());
     if (count > 0) std::memcpy(frame->entries, stored->data(), sizeof(EXENTRY) * count);
+    // Entries carry the clef in effect at their position, whatever clef changes came since.
+    StampClefIndexes(doc, cell.staff, cell.measure, frame->entries, count);
     if (!tuplets.empty())
         std::memcpy(frame->tuplets, tuplets.data(), sizeof(EXTGFTUPLET) * tuplets.size());
 
