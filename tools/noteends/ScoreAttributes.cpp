@@ -356,6 +356,9 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                 start.pitched.push_back(sign == "G" || sign == "F" || sign == "C");
                 out_.transpositions[static_cast<size_t>(state.firstStaff) + s]
                                    [static_cast<size_t>(ordinal - 1)] = staves[s].transposition;
+                if (ordinal == 1)
+                    out_.staves[static_cast<size_t>(state.firstStaff) + s].clef =
+                        ClefIndex(staves[s].clef);
             }
         };
         for (pugi::xml_node child : measure.children()) {

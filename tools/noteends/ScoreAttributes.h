@@ -78,6 +78,7 @@ struct ImportedNumberRegion {
 
 struct ImportedStaff {
     std::string name;             // the part's name
+    int clef = 0;                 // index in ScoreAttributes::clefs at the staff's start
     Transposition transposition;  // at the staff's first measure
     // The host's transposition fields: diatonic steps that a written note lies above its
     // concert pitch, and the key's shift in fifths from concert to written.
@@ -117,12 +118,24 @@ struct ScoreAttributes {
 };
 
 struct ImportedScore;
+}  // namespace noteends
+namespace refhost {
+class Document;
+}  // namespace refhost
+namespace noteends {
 
 // Reads the score's attributes from the parsed document into score.attributes and rewrites
 // the note records of the imported entries as concert pitches under the measure's key, with
 // the clef in effect at each entry. Runs after the entries are imported; changes neither
 // their timing nor what was skipped.
 void ReadScoreAttributes(ImportedScore& score);
+
+// Writes the attributes into the document's standing records (after its staves, measures and
+// entries exist): each measure's key and time signature, number regions, staff names,
+// transpositions and clefs (changes where an entry's clef differs from the one before it),
+// mapped onto the host's clef table. The measure durations stay as they were. What the host
+// refuses or cannot hold is added to the problems.
+void BuildScoreRecords(ImportedScore& score, refhost::Document& document);
 
 // Concert pitch of a written pitch: step 'A'..'G' with alteration and octave, moved by the
 // transposition; the result spelled by letter, alteration and octave.

@@ -284,6 +284,8 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
         for (size_t i = 0; i < stored->size(); ++i)
             layer.entries[i].entryNumber = (*stored)[i].entryNumber;
     }
+    // Keys, time signatures, measure numbers, staff names and transpositions, clefs.
+    BuildScoreRecords(score, document);
 }
 
 bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,

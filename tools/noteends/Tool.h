@@ -54,8 +54,9 @@ bool ResolveRegion(const RegionOptions& options, const ImportedScore& score, ERE
 // a command's full name, or an index the menu lists; -1 when none matches.
 int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& commands);
 
-// Fills a fresh document with the score's staves, measures and entries, and notes in the score
-// the entry number the document gave each entry.
+// Fills a fresh document with the score's staves, measures and entries and the records of its
+// keys, time signatures, measure numbers, staff names, transpositions and clefs, and notes in
+// the score the entry number the document gave each entry.
 void BuildDocument(ImportedScore& score, refhost::Document& document);
 
 // The whole run on an imported score: installs the reference host, builds its document, runs
