@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
+#include "refhost/Document.h"
+#include "refhost/RecordStore.h"
+#include "refhost/ScoreRecords.h"
+#include "tools/noteends/Tool.h"
 #include "tools/noteends/MusicXmlImport.h"
 #include "tools/noteends/ScoreAttributes.h"
 
@@ -256,6 +260,87 @@ TEST(ScoreAttributesTest, DifferentNumbersInALaterPartAreReported) {
     ImportedScore score = Import(Score(one, two));
     EXPECT_NE(Problems(score).find("P2 m1 s0: the measure is numbered \"7\""), std::string::npos)
         << Problems(score);
+}
+
+}  // namespace
+
+namespace {
+
+uint16_t Word(const std::vector<uint8_t>& bytes, size_t offset) {
+    return offset + 2 <= bytes.size() ? static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8)
+                                      : 0xFFFF;
+}
+
+TEST(BuildScoreRecordsTest, DocumentHoldsKeysTimesNamesTranspositionsClefsAndNumbers) {
+    // Part 1: a clarinet in B flat in D major (concert C), 3/4 then 6/8 with a pickup
+    // numbered 0; part 2: a bass staff changing to treble in its second measure.
+    std::string clarinet =
+        "    <measure number=\"0\">\n" +
+        Attributes(2, Key(2) + Transpose(-1, -2)) + Note("E4", 2, "quarter") +
+        "    </measure>\n" +
+        Measure(1, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>" +
+                       Note("E4", 6, "dotted half")) +
+        "    <measure number=\"1a\">\n" + Note("E4", 6, "dotted half") + "    </measure>\n";
+    std::string bass =
+        "    <measure number=\"0\">\n" +
+        Attributes(2, "<clef><sign>F</sign><line>4</line></clef>") + Note("C3", 2, "quarter") +
+        "    </measure>\n" +
+        Measure(1, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>" +
+                       Note("C3", 3, "quarter") +
+                                         "<attributes><clef><sign>G</sign><line>2</line></clef>"
+                                         "</attributes>" +
+                                         Note("C4", 3, "quarter")) +
+        "    <measure number=\"1a\">\n" + Note("C4", 6, "dotted half") + "    </measure>\n";
+    ImportedScore score = Import(Score(clarinet, bass));
+    refhost::Document document;
+    noteends::BuildDocument(score, document);
+
+    // Concert C major everywhere; the measures' lengths are the import's (4/4 in the first,
+    // whose time signature the score gives as 4/4 with one quarter of music).
+    EXPECT_EQ(Word(document.MeasureRecord(1), 2), 0u);
+    EXPECT_EQ(Word(document.MeasureRecord(2), 4), 6u);
+    EXPECT_EQ(Word(document.MeasureRecord(2), 6), 512u);
+    EXPECT_EQ(Word(document.MeasureRecord(1), 4), 4u);
+    EXPECT_EQ(document.MeasureDuration(1, 1), 4096);
+    EXPECT_EQ(document.MeasureDuration(1, 2), 3072);
+
+    // The clarinet: interval +1, two fifths up; both staves named.
+    std::vector<uint8_t> clarinetRecord = document.StaffRecord(1);
+    EXPECT_EQ(Word(clarinetRecord, 20), 0x2000u | 1u | (2u << 8));
+    EXPECT_NE(Word(clarinetRecord, 30), 0u);
+    EXPECT_NE(Word(document.StaffRecord(2), 30), 0u);
+
+    // The bass staff starts in the bass clef and changes at the second measure's middle.
+    int bassClef = refhost::FindDefaultClef('F', 4, 0);
+    int trebleClef = refhost::FindDefaultClef('G', 2, 0);
+    EXPECT_EQ(document.ClefAt(2, 1, 0), bassClef);
+    EXPECT_EQ(document.ClefAt(2, 2, 0), bassClef);
+    EXPECT_EQ(document.ClefAt(2, 2, 1536), trebleClef);
+    EXPECT_EQ(document.ClefAt(2, 3, 0), trebleClef);
+    EXPECT_EQ(document.ClefAt(1, 3, 0), trebleClef);
+
+    // Numbers 0, 1 as one run; "1a" its own region.
+    auto& store = *static_cast<refhost::RecordStore*>(
+        document.Extension(refhost::RecordStore::kExtensionKey));
+    EXPECT_EQ(store.Count(refhost::kMeasureNumberRegionTag), 2);
+    EXPECT_TRUE(score.attributes.problems.empty()) << Problems(score);
+}
+
+TEST(BuildScoreRecordsTest, ClefsOutsideTheHostsTableAreHeldByTheirPlacesAndReported) {
+    std::string body = Attributes(1, "<clef><sign>G</sign><line>3</line></clef>") +
+                       Note("C4", 2, "half") +
+                       "<attributes><clef><sign>TAB</sign></clef></attributes>" +
+                       Note("C4", 2, "half");
+    ImportedScore score = Import(Score(Measure(1, body)));
+    refhost::Document document;
+    noteends::BuildDocument(score, document);
+    // G on the middle line puts middle C where the soprano clef does.
+    EXPECT_EQ(document.ClefAt(1, 1, 0), refhost::FindDefaultClef('C', 1, 0));
+    EXPECT_EQ(document.ClefAt(1, 1, 2048), refhost::FindDefaultClef('P', 0, 0));
+    std::string problems = Problems(score);
+    EXPECT_NE(problems.find("held as the soprano clef"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("TAB clef: held as the percussion clef"), std::string::npos)
+        << problems;
 }
 
 }  // namespace
