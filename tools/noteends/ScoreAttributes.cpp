@@ -119,8 +119,8 @@ struct StaffState {
 
 // What the note elements stand under: kept per <note> element for the pass over the entries.
 struct NoteContext {
-    int clef = 0;
-    Transposition transposition;
+    std::vector<int16_t> clefs;  // per staff of the part: the clef in effect there
+    Transposition transposition;  // of the note's own staff
 };
 
 // Per part and measure: what was in effect on each staff at the measure's start.
@@ -387,8 +387,10 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                 if (child.child("staff") && ReadInt(child.child_value("staff"), staff) &&
                     (staff < 1 || staff > state.staves))
                     staff = 1;
-                const StaffState& at = staves[static_cast<size_t>(staff - 1)];
-                notes_[child.internal_object()] = NoteContext{ClefIndex(at.clef), at.transposition};
+                NoteContext& context = notes_[child.internal_object()];
+                context.transposition = staves[static_cast<size_t>(staff - 1)].transposition;
+                for (const StaffState& s : staves)
+                    context.clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
             }
         }
         if (!started) snapshot();
@@ -401,20 +403,22 @@ void AttributeReader::ChooseKeysAndTimes() {
     out_.keys.assign(measures, ImportedKey());
     out_.times.assign(measures, ImportedTime());
     for (size_t m = 0; m < measures; ++m) {
-        // The key most pitched staves hold (the earliest staff's on a tie); staves that place
-        // no pitches vote only when no staff does.
+        // The key most pitched staves hold (the earliest staff's on a tie). Keys the host
+        // cannot hold count only where no pitched staff holds one, and staves that place no
+        // pitches only where no staff does.
         struct Vote {
             ImportedKey key;
             int count;
             std::string why;
         };
         std::vector<Vote> votes;
-        for (int pass = 0; pass < 2 && votes.empty(); ++pass)
+        for (int pass = 0; pass < 3 && votes.empty(); ++pass)
             for (const Part& part : parts_) {
                 if (m >= part.measures.size()) continue;
                 const MeasureStart& start = part.measures[m];
                 for (size_t s = 0; s < start.keys.size(); ++s) {
-                    if (pass == 0 && !start.pitched[s]) continue;
+                    if (pass < 2 && !start.pitched[s]) continue;
+                    if (pass == 0 && !start.keys[s].held) continue;
                     auto found = std::find_if(votes.begin(), votes.end(), [&](const Vote& v) {
                         return v.key == start.keys[s];
                     });
@@ -507,7 +511,13 @@ void AttributeReader::ReadNumbers(pugi::xml_node root) {
 }
 
 void AttributeReader::RewriteEntries() {
+    // The part's first staff of each score staff, to find a staff's place in its part.
+    std::vector<int> partFirst(static_cast<size_t>(score_.staffCount), 0);
+    for (const Part& part : parts_)
+        for (int s = 0; s < part.staves; ++s)
+            partFirst[static_cast<size_t>(part.firstStaff + s)] = part.firstStaff;
     for (ImportedLayer& layer : score_.layers) {
+        size_t inPart = static_cast<size_t>(layer.staff - 1 - partFirst[static_cast<size_t>(layer.staff - 1)]);
         size_t measure = static_cast<size_t>(layer.measure - 1);
         const ImportedKey& key = out_.keys[measure];
         for (ImportedEntry& entry : layer.entries) {
@@ -516,7 +526,9 @@ void AttributeReader::RewriteEntries() {
                 pugi::xml_node element = entry.elements[n];
                 auto context = notes_.find(element.internal_object());
                 if (context == notes_.end()) continue;
-                if (n == 0) entry.clef = static_cast<int16_t>(context->second.clef);
+                // The entry stands on its layer's staff, whatever staff a note names.
+                if (n == 0 && inPart < context->second.clefs.size())
+                    entry.clef = context->second.clefs[inPart];
                 char step = 0;
                 int alter = 0, octave = 0;
                 Transposition transposition = context->second.transposition;
