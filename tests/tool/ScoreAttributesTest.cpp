@@ -170,6 +170,12 @@ TEST(ScoreAttributesTest, KeyDisagreementsAndChangesInsideAMeasureAreReportedOnc
     std::string horn = Measure(1, Attributes(1, Key(-1)) + Note("C4", 4, "whole"));
     ImportedScore mixed = Import(Score(drums, horn));
     EXPECT_EQ(mixed.attributes.keys[0].fifths, -1);
+    // A key the host cannot hold does not outvote one it holds, even coming first.
+    std::string odd = Measure(1, Attributes(1, Key(9)) + Note("C4", 4, "whole"));
+    std::string plain = Measure(1, Attributes(1, Key(-2)) + Note("C4", 4, "whole"));
+    ImportedScore held = Import(Score(odd, plain));
+    EXPECT_TRUE(held.attributes.keys[0].held);
+    EXPECT_EQ(held.attributes.keys[0].fifths, -2);
 }
 
 TEST(ScoreAttributesTest, EntriesCarryTheClefInEffectAndTheTableHoldsItsOffset) {
