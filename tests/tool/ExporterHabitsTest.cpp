@@ -133,11 +133,12 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
         SCOPED_TRACE(c.what);
         std::ofstream(input, std::ios::binary) << c.score;
         std::ostringstream out, err;
-        ASSERT_EQ(noteends::RunTool(
-                      {"run", "--command", "8ths", "--module", kModule, input, "-o", output},
-                      nullptr, out, err),
-                  noteends::kExitDone)
-            << err.str();
+        int code = noteends::RunTool(
+            {"run", "--command", "8ths", "--module", kModule, input, "-o", output}, nullptr, out,
+            err);
+        // Music left untouched is no silent success.
+        bool leftOut = out.str().find("left untouched: 0\n") == std::string::npos;
+        ASSERT_EQ(code, leftOut ? noteends::kExitPartial : noteends::kExitDone) << err.str();
         std::string written = ReadBytes(output);
         for (const std::string& text : c.present)
             EXPECT_NE(written.find(text), std::string::npos) << text << "\n" << written;

@@ -37,6 +37,7 @@ struct ImportedLayer {
     int layer = 0;    // 0-based
     std::string partId;
     std::string voice;
+    std::string measureNumber;  // the measure's own number attribute, for reports
     std::vector<ImportedEntry> entries;
 };
 

@@ -411,6 +411,17 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             const ImportedEntry& entry = layer.entries[i];
             const EXENTRY* record = after[i];
             if (record && record->duration == entry.duration) continue;
+            ChangedEntry detail;
+            detail.partId = layer.partId;
+            detail.staff = layer.staff;
+            detail.measure = layer.measure;
+            detail.measureNumber = layer.measureNumber;
+            detail.voice = layer.voice;
+            detail.position = entry.position;
+            detail.rest = entry.rest;
+            detail.from = entry.duration;
+            detail.to = record ? record->duration : 0;
+            summary.details.push_back(detail);
             if (!record) {
                 ++summary.removed;
                 for (pugi::xml_node element : entry.elements) {

@@ -572,6 +572,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         layer.layer = voice->order;
         layer.partId = part.id;
         layer.voice = voice->label;
+        layer.measureNumber = measureNumber;
         layer.entries = std::move(voice->entries);
         score_.layers.push_back(std::move(layer));
     }
