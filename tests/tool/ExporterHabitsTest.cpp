@@ -118,12 +118,12 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"id=\"n1\"", "id=\"r1\""}},
         {"a part without an id, in the messages",
          NoPartId(Score(Measure(1, Divisions("4") +
-                                       Line("<note><grace/><pitch><step>D</step><octave>4</octave>"
-                                            "</pitch><voice>1</voice></note>") +
-                                       C4("16")))),
+                                       Line("<note><pitch><step>D</step><alter>0.5</alter>"
+                                            "<octave>4</octave></pitch><duration>16</duration>"
+                                            "<voice>1</voice></note>")))),
          {"<duration>16</duration>"},
          {},
-         {"part #1 (no id), measure 1, staff 1, voice 1: grace notes"},
+         {"part #1 (no id), measure 1, staff 1, voice 1: microtonal alterations"},
          {}},
     };
     char pattern[] = "/tmp/noteends-habits-XXXXXX";

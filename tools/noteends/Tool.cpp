@@ -314,21 +314,34 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
             if (own != common) document.SetStaffMeasureDuration(staff, measure, own);
         }
     }
+    // A staff with more than the host's usual four voices gets as many layers as it needs.
+    if (score.maxVoicesPerStaff > document.MaxLayers())
+        document.SetMaxLayers(std::min(score.maxVoicesPerStaff, kMaxLayersPerCell));
     for (ImportedLayer& layer : score.layers) {
         std::vector<EXENTRY> records;
+        std::vector<EXTGFTUPLET> tuplets;
         records.reserve(layer.entries.size());
         for (const ImportedEntry& entry : layer.entries) {
             EXENTRY record{};
             record.duration = static_cast<int16_t>(entry.duration);
             record.measurePos = entry.position;
             record.flags = entry.rest ? 0 : kEntryNoteFlag;
+            // The host marks only the entry on which a tuplet starts, with a tuplet record for
+            // each tuplet starting there.
+            if (entry.tupletStarts > 0) record.flags |= kEntryTupletFlag;
+            for (int t = 0; t < entry.tupletStarts; ++t) {
+                EXTGFTUPLET tuplet{};
+                tuplet.entryIndex = static_cast<int16_t>(records.size());
+                tuplet.number = static_cast<int16_t>(t);
+                tuplets.push_back(tuplet);
+            }
             record.noteCount = static_cast<int16_t>(entry.notes.size());
             for (size_t n = 0; n < entry.notes.size(); ++n) record.notes[n] = entry.notes[n];
             records.push_back(record);
         }
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         const std::vector<EXENTRY>* stored =
-            document.SetCellEntries(cell, records) ? document.Entries(cell) : nullptr;
+            document.SetCellEntries(cell, records, tuplets) ? document.Entries(cell) : nullptr;
         if (!stored || stored->size() != layer.entries.size()) {
             // Nothing of this layer reaches the command; the export leaves it alone.
             SkippedMusic skipped;
