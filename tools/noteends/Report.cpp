@@ -128,6 +128,15 @@ std::string ReportJson(const std::string& command, const std::vector<FileOutcome
             out += ", \"reason\": " + Quoted(s.reason) + "}";
         }
         out += o.leftAlone.empty() ? "]" : "\n      ]";
+        out += ",\n      \"short measures\": [";
+        for (size_t i = 0; i < o.shortMeasures.size(); ++i) {
+            const ShortMeasure& m = o.shortMeasures[i];
+            out += i ? ",\n        {" : "\n        {";
+            Place(out, m.partId, 0, m.measure, m.measureNumber, "");
+            out += std::string(", \"placed\": \"") + (m.atEnd ? "at the end" : "at the start") +
+                   "\"}";
+        }
+        out += o.shortMeasures.empty() ? "]" : "\n      ]";
         out += "\n    }";
     }
     out += outcomes.empty() ? "]\n}\n" : "\n  ]\n}\n";
@@ -171,6 +180,13 @@ std::string PackOutcome(const FileOutcome& o) {
         Put(out, s.measureNumber);
         Put(out, s.reason);
     }
+    Put(out, static_cast<long>(o.shortMeasures.size()));
+    for (const ShortMeasure& m : o.shortMeasures) {
+        Put(out, m.partId);
+        Put(out, m.measure);
+        Put(out, m.measureNumber);
+        Put(out, m.atEnd ? 1 : 0);
+    }
     return out;
 }
 
@@ -210,6 +226,15 @@ bool UnpackOutcome(const std::string& bytes, FileOutcome& o) {
         s.measureNumber = r.Next();
         s.reason = r.Next();
         o.leftAlone.push_back(s);
+    }
+    long shortMeasures = r.Number();
+    for (long i = 0; r.ok && i < shortMeasures; ++i) {
+        ShortMeasure m;
+        m.partId = r.Next();
+        m.measure = static_cast<int>(r.Number());
+        m.measureNumber = r.Next();
+        m.atEnd = r.Number() != 0;
+        o.shortMeasures.push_back(m);
     }
     return r.ok && r.at == bytes.size();
 }

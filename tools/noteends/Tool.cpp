@@ -485,6 +485,7 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     outcome.shortened = result.changes.shortened;
     outcome.removed = result.changes.removed;
     outcome.changes = std::move(result.changes.details);
+    outcome.shortMeasures = score.shortMeasures;
     outcome.leftAlone = score.skipped;
     outcome.leftAlone.insert(outcome.leftAlone.end(), result.changes.unwritten.begin(),
                              result.changes.unwritten.end());
@@ -505,6 +506,19 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     report << "notes and chords lengthened: " << outcome.lengthened << "\n";
     report << "rests shortened: " << outcome.shortened << "\n";
     report << "rests removed: " << outcome.removed << "\n";
+    if (!outcome.shortMeasures.empty()) {
+        report << "measures shorter than their time signature: " << outcome.shortMeasures.size()
+               << "\n";
+        for (const ShortMeasure& m : outcome.shortMeasures) {
+            SkippedMusic where;
+            where.partId = m.partId;
+            where.measure = m.measure;
+            where.measureNumber = m.measureNumber;
+            where.reason = m.atEnd ? "music placed against the end of the measure (a pickup)"
+                                   : "music placed at the start of the measure";
+            report << "  " << Describe(where) << "\n";
+        }
+    }
     report << "not imported, left untouched: " << outcome.leftAlone.size() << "\n";
     for (const SkippedMusic& skipped : outcome.leftAlone) report << "  " << Describe(skipped) << "\n";
     if (!writes)

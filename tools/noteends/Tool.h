@@ -61,6 +61,7 @@ struct FileOutcome {
     long lengthened = 0, shortened = 0, removed = 0;
     std::vector<ChangedEntry> changes;
     std::vector<SkippedMusic> leftAlone;
+    std::vector<ShortMeasure> shortMeasures;  // and where their music was placed
     std::string summary;
 };
 
