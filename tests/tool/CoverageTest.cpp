@@ -151,3 +151,84 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Beams(const std::string& one, const std::string& two) {
+    std::string text;
+    if (!one.empty()) text += "        <beam number=\"1\">" + one + "</beam>\n";
+    if (!two.empty()) text += "        <beam number=\"2\">" + two + "</beam>\n";
+    return text;
+}
+
+// The beam lines of the written notes, in order: "C4 1:begin 2:end" per note.
+std::string BeamSummary(const std::string& text) {
+    std::string summary;
+    for (size_t at = text.find("<note>"); at != std::string::npos;
+         at = text.find("<note>", at + 1)) {
+        size_t end = text.find("</note>", at);
+        std::string note = text.substr(at, end - at);
+        size_t step = note.find("<step>");
+        summary += step == std::string::npos ? "r" : note.substr(step + 6, 1);
+        for (size_t b = note.find("<beam number=\""); b != std::string::npos;
+             b = note.find("<beam number=\"", b + 1)) {
+            size_t close = note.find("</beam>", b);
+            size_t open = note.find('>', b) + 1;
+            summary += " " + note.substr(b + 14, 1) + ":" + note.substr(open, close - open);
+        }
+        summary += ";";
+    }
+    return summary;
+}
+
+TEST(CoverageTest, BeamGroupsStayWholeAroundALengthenedNote) {
+    struct BeamCase {
+        const char* what;
+        const char* command;
+        std::string measure;
+        const char* beams;  // BeamSummary of the written score
+    } cases[] = {
+        // Three beamed 16ths and a 16th rest: the last 16th becomes an 8th; the secondary beam
+        // now ends on the second note.
+        {"a note leaving the secondary beam", "8ths",
+         Attributes(4) + Note("C4", 1, "16th", "1", Beams("begin", "begin")) +
+             Note("D4", 1, "16th", "1", Beams("continue", "continue")) +
+             Note("E4", 1, "16th", "1", Beams("end", "end")) + Note("r", 1, "16th") +
+             Note("r", 12, "half"),
+         "C 1:begin 2:begin;D 1:continue 2:end;E 1:end;r;"},
+        // Two beamed 16ths across the beat: the second becomes an 8th (the first keeps its
+        // primary beam alone in a group of one at the secondary level, which goes) ...
+        {"a group of one at the secondary level becomes none", "8ths",
+         Attributes(4) + Note("r", 3, "eighth", "1", "        <dot/>\n") +
+             Note("C4", 1, "16th", "1", Beams("begin", "begin")) +
+             Note("D4", 1, "16th", "1", Beams("end", "end")) + Note("r", 3, "eighth") +
+             Note("r", 8, "half"),
+         "r;C 1:begin;D 1:end;r;r;"},
+        // ... or a quarter, leaving the first note with no group at all.
+        {"a note leaving the group leaves a group of one, which becomes none", "quarters",
+         Attributes(4) + Note("r", 3, "eighth", "1", "        <dot/>\n") +
+             Note("C4", 1, "16th", "1", Beams("begin", "begin")) +
+             Note("D4", 1, "16th", "1", Beams("end", "end")) + Note("r", 3, "eighth") +
+             Note("r", 8, "half"),
+         "r;C;D;r;"},
+    };
+    char pattern[] = "/tmp/noteends-beams-XXXXXX";
+    std::string dir = mkdtemp(pattern);
+    std::string input = dir + "/in.musicxml", output = dir + "/out.musicxml";
+    for (const BeamCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(input, std::ios::binary) << Score(Measure(1, c.measure));
+        std::ostringstream out, err;
+        ASSERT_EQ(noteends::RunTool(
+                      {"run", "--command", c.command, "--module", kModule, input, "-o", output},
+                      nullptr, out, err),
+                  noteends::kExitDone)
+            << err.str() << out.str();
+        EXPECT_EQ(BeamSummary(ReadBytes(output)), c.beams) << ReadBytes(output);
+        std::remove(output.c_str());
+    }
+    std::remove(input.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace

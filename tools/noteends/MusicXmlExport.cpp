@@ -1,6 +1,7 @@
 #include "tools/noteends/MusicXmlExport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -178,9 +179,13 @@ public:
             if (child.type() != pugi::node_element) continue;
             const ElementSpan& childSpan = *score_.Span(child);
             std::string name = child.name();
+            const std::string* planned = name == "beam" ? PlannedBeam(child) : nullptr;
             if (Dropped(child, first, piece) || name == "dot" ||
-                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type))) {
+                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type)) ||
+                (planned && planned->empty())) {
                 edits.push_back(Edit{WhitespaceBefore(text_, childSpan.begin), childSpan.end, ""});
+            } else if (planned) {
+                edits.push_back(ReplaceContent(text_, childSpan, *planned));
             } else if (name == "rest") {
                 // A rest that gave up time no longer fills its measure: it stops being a
                 // measure rest, which readers would draw and time as the whole measure.
@@ -292,8 +297,20 @@ private:
         }
     }
 
+public:
+    // New values of <beam> elements of the layer being written ("" to remove one); elements
+    // absent from the plan keep theirs. The plan must outlive the writes that use it.
+    void SetBeamPlan(const std::map<const void*, std::string>* plan) { beamPlan_ = plan; }
+    const std::string* PlannedBeam(pugi::xml_node beam) const {
+        if (!beamPlan_) return nullptr;
+        auto it = beamPlan_->find(beam.internal_object());
+        return it == beamPlan_->end() ? nullptr : &it->second;
+    }
+
+private:
     const ImportedScore& score_;
     const std::string& text_;
+    const std::map<const void*, std::string>* beamPlan_ = nullptr;
 };
 
 struct LayerOutcome {
@@ -415,6 +432,72 @@ void WriteEntry(const ImportedScore& score, const NoteWriter& writer, const std:
         size_t at = score.Span(entry.elements.back())->end;
         edits.push_back(Edit{at, at, copies});
     }
+}
+
+// Beam levels a note value carries (an 8th 1, a 16th 2...); -1 for an entry that is gone.
+constexpr int kAllBeams = 8;
+
+// The <beam> values of a layer after its changes: each level's groups still read begin,
+// continue ... end. An entry whose new value carries fewer beams leaves the groups of the
+// levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
+// left with one note becomes none. `levels` holds per entry the beam levels it keeps
+// (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
+std::map<const void*, std::string> PlanBeams(const ImportedLayer& layer,
+                                             const std::vector<int>& levels) {
+    std::map<const void*, std::string> plan;
+    const size_t count = layer.entries.size();
+    for (int level = 1; level <= kAllBeams; ++level) {
+        // The beam elements of each entry at this level (all notes of a chord) and their value.
+        std::vector<std::vector<pugi::xml_node>> beams(count);
+        std::vector<std::string> values(count);
+        bool any = false;
+        for (size_t k = 0; k < count; ++k)
+            for (pugi::xml_node element : layer.entries[k].elements)
+                for (pugi::xml_node beam : element.children("beam")) {
+                    int number = std::atoi(beam.attribute("number").value());
+                    if ((number > 0 ? number : 1) != level) continue;
+                    beams[k].push_back(beam);
+                    if (values[k].empty()) {
+                        values[k] = beam.child_value();
+                        size_t first = values[k].find_first_not_of(" \t\r\n");
+                        size_t last = values[k].find_last_not_of(" \t\r\n");
+                        values[k] = first == std::string::npos
+                                        ? ""
+                                        : values[k].substr(first, last - first + 1);
+                    }
+                    any = true;
+                }
+        if (!any) continue;
+        std::vector<size_t> run;
+        auto flush = [&] {
+            for (size_t r = 0; r < run.size(); ++r) {
+                std::string value = run.size() == 1 ? ""
+                                    : r == 0        ? "begin"
+                                    : r + 1 == run.size() ? "end"
+                                                          : "continue";
+                if (value == values[run[r]]) continue;
+                for (pugi::xml_node beam : beams[run[r]]) plan[beam.internal_object()] = value;
+            }
+            run.clear();
+        };
+        for (size_t k = 0; k < count; ++k) {
+            if (levels[k] < 0) continue;
+            const std::string& value = values[k];
+            bool grouped = value == "begin" || value == "continue" || value == "end";
+            if (!grouped) {
+                flush();
+                continue;
+            }
+            if (value == "begin") flush();
+            if (levels[k] >= level)
+                run.push_back(k);
+            else
+                flush();
+            if (value == "end") flush();
+        }
+        flush();
+    }
+    return plan;
 }
 
 // Why one change of the command (a note lengthened into the rest after it) is not written:
@@ -555,6 +638,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             continue;
         }
 
+        std::vector<size_t> written;
         for (size_t i : pairs) {
             std::string why = PairProblem(layer.entries[i], *after[i], layer.entries[i + 1],
                                           after[i + 1]);
@@ -565,8 +649,43 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                                                   " units left as it is: " + why));
                 continue;
             }
-            for (size_t k = i; k <= i + 1; ++k)
-                WriteEntry(score, writer, text, layer, layer.entries[k], after[k], edits, summary);
+            written.push_back(i);
+            written.push_back(i + 1);
+        }
+        if (written.empty()) continue;
+
+        // Beam groups around the changed notes are rewritten to stay whole.
+        std::vector<int> levels(count, kAllBeams);
+        for (size_t k : written) {
+            if (!after[k]) {
+                levels[k] = -1;
+                continue;
+            }
+            std::vector<int32_t> values = SplitIntoNoteValues(after[k]->duration);
+            std::string type;
+            int dots = 0;
+            levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
+        }
+        std::map<const void*, std::string> beamPlan = PlanBeams(layer, levels);
+        writer.SetBeamPlan(&beamPlan);
+        std::vector<bool> rewritten(count, false);
+        for (size_t k : written) {
+            WriteEntry(score, writer, text, layer, layer.entries[k], after[k], edits, summary);
+            rewritten[k] = true;
+        }
+        writer.SetBeamPlan(nullptr);
+        for (size_t k = 0; k < count; ++k) {
+            if (rewritten[k]) continue;
+            for (pugi::xml_node element : layer.entries[k].elements)
+                for (pugi::xml_node beam : element.children("beam")) {
+                    auto it = beamPlan.find(beam.internal_object());
+                    if (it == beamPlan.end()) continue;
+                    const ElementSpan& span = *score.Span(beam);
+                    if (it->second.empty())
+                        edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
+                    else
+                        edits.push_back(ReplaceContent(text, span, it->second));
+                }
         }
     }
     if (edits.empty()) {
