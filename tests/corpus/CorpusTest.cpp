@@ -161,7 +161,8 @@ void RunAndCheck(const std::string& input, const char* command, corpus::Fraction
         EXPECT_NE(access(output.c_str(), F_OK), 0) << "a timewise score must not be written";
         return;
     }
-    ASSERT_EQ(code, noteends::kExitDone) << err.str();
+    bool leftOut = out.str().find("left untouched: 0\n") == std::string::npos;
+    ASSERT_EQ(code, leftOut ? noteends::kExitPartial : noteends::kExitDone) << err.str();
     std::string written = ReadBytes(output);
     bool unchanged = out.str().find("(unchanged)") != std::string::npos;
     if (unchanged) {
