@@ -50,6 +50,10 @@ public:
     virtual void OnMeasureCountChanged(int /*count*/) {}
     // A staff was added under a number that no staff had.
     virtual void OnStaffAdded(int /*staff*/) {}
+    // How this content differs from `other` (null: the document has no such extension, which
+    // equals an empty one); "" when they are the same. Extensions that do not answer are not
+    // compared.
+    virtual std::string DifferenceFrom(const DocumentExtension* /*other*/) const { return ""; }
 };
 
 struct MeasureNumberRegionSpec;
@@ -60,6 +64,12 @@ public:
     Document(const Document& other);             // deep copy, extensions cloned
     Document& operator=(const Document& other);  // deep copy, extensions cloned
     ~Document();
+    // Content equality (DocumentCompare.cpp): staves and staff orders, measures and their
+    // durations, layers, every cell's entry records byte for byte, tuplets, selection, parts,
+    // path and the extensions' content (the typed records). The entry-number counter is not
+    // content. DescribeDifference answers "" for equal documents, else the first difference.
+    std::string DescribeDifference(const Document& other) const;
+    bool SameContent(const Document& other) const { return DescribeDifference(other).empty(); }
     // Takes the content of a snapshot (cancelled edit) but keeps the entry-number counter at
     // its current value, so numbers handed out since the snapshot are not handed out again.
     void RestoreFrom(const Document& snapshot);

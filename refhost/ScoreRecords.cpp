@@ -110,6 +110,19 @@ std::vector<Layout> StaffSpecLayouts() {
     return {{0, {{0, 60}, {66, 6}}}, {0x08000000, {{0, 102}}}, {0x09000000, {{0, kStaffRecordSize}}}};
 }
 
+// Keeps a written measure or staff record, or forgets it when it is the blank record.
+void KeepMeasure(Document& document, int measure, const std::vector<uint8_t>& bytes) {
+    ScoreRecords& score = ScoreRecords::Of(document);
+    score.measures.erase(measure);
+    if (bytes != document.MeasureRecord(measure)) score.measures[measure] = bytes;
+}
+
+void KeepStaff(Document& document, int staff, const std::vector<uint8_t>& bytes) {
+    ScoreRecords& score = ScoreRecords::Of(document);
+    score.staves.erase(staff);
+    if (bytes != std::vector<uint8_t>(kStaffRecordSize, 0)) score.staves[staff] = bytes;
+}
+
 }  // namespace
 
 // ---- Default clefs ---------------------------------------------------------------------------
@@ -174,6 +187,24 @@ void ScoreRecords::OnStaffAdded(int staff) {
     clefChanges.erase(staff);
 }
 
+std::string ScoreRecords::DifferenceFrom(const DocumentExtension* other) const {
+    const auto* score = dynamic_cast<const ScoreRecords*>(other);
+    if (other != nullptr && score == nullptr) return "not score records";
+    const ScoreRecords blank;
+    const ScoreRecords& theirs = score != nullptr ? *score : blank;
+    if (measures != theirs.measures) return "measure records differ";
+    if (staves != theirs.staves) return "staff records differ";
+    auto changes = [](const std::map<int, std::vector<ClefChange>>& all) {
+        std::map<int, std::vector<std::vector<int>>> flat;
+        for (const auto& staff : all)
+            for (const ClefChange& c : staff.second)
+                flat[staff.first].push_back({c.measure, static_cast<int>(c.position), c.clef});
+        return flat;
+    };
+    if (changes(clefChanges) != changes(theirs.clefChanges)) return "clef changes differ";
+    return "";
+}
+
 // ---- Document setters -------------------------------------------------------------------------
 
 std::vector<uint8_t> Document::MeasureRecord(int measure) const {
@@ -195,7 +226,7 @@ bool Document::SetMeasureKey(int measure, uint16_t keyValue) {
     std::vector<uint8_t> bytes = MeasureRecord(measure);
     if (bytes.empty()) return false;
     WriteWord(&bytes, kMeasureKeyOffset, keyValue);
-    ScoreRecords::Of(*this).measures[measure] = bytes;
+    KeepMeasure(*this, measure, bytes);
     return true;
 }
 
@@ -206,8 +237,8 @@ bool Document::SetMeasureTimeSignature(int measure, int beats, int beatDuration)
     if (bytes.empty()) return false;
     WriteWord(&bytes, kMeasureBeatsOffset, static_cast<uint16_t>(beats));
     WriteWord(&bytes, kMeasureBeatDurationOffset, static_cast<uint16_t>(beatDuration));
-    ScoreRecords::Of(*this).measures[measure] = bytes;
     SetMeasureDuration(measure, static_cast<int32_t>(beats) * beatDuration);
+    KeepMeasure(*this, measure, bytes);
     return true;
 }
 
@@ -224,7 +255,7 @@ bool Document::SetStaffTranspositionWord(int staff, uint16_t word) {
     std::vector<uint8_t> bytes = StaffRecord(staff);
     if (bytes.empty()) return false;
     WriteWord(&bytes, kStaffTranspositionOffset, word);
-    ScoreRecords::Of(*this).staves[staff] = bytes;
+    KeepStaff(*this, staff, bytes);
     return true;
 }
 
@@ -265,7 +296,7 @@ bool Document::SetStaffName(int staff, const std::string& text) {
     WriteWord(&blockBytes, 14, kTextBlockFlags);
     store.Put(kTextBlockTag, ItemKey(newBlock), blockBytes);
     WriteWord(&bytes, kStaffFullNameOffset, static_cast<uint16_t>(newBlock));
-    ScoreRecords::Of(*this).staves[staff] = bytes;
+    KeepStaff(*this, staff, bytes);
     return true;
 }
 
@@ -274,7 +305,7 @@ bool Document::SetStaffClef(int staff, int clef) {
     std::vector<uint8_t> bytes = StaffRecord(staff);
     if (bytes.empty()) return false;
     WriteWord(&bytes, kStaffClefOffset, static_cast<uint16_t>(clef));
-    ScoreRecords::Of(*this).staves[staff] = bytes;
+    KeepStaff(*this, staff, bytes);
     return true;
 }
 
@@ -374,14 +405,14 @@ bool StandingPut(Document& document, uint32_t tag, const RecordKey& key,
         if (item < 1 || item > document.MeasureCount()) return false;
         std::vector<uint8_t> record = bytes;
         record.resize(kMeasureRecordSize, 0);
-        ScoreRecords::Of(document).measures[item] = record;
+        KeepMeasure(document, item, record);
         return true;
     }
     if (tag == kStaffRecordTag) {
         if (!document.HasStaff(item)) return false;
         std::vector<uint8_t> record = bytes;
         record.resize(kStaffRecordSize, 0);
-        ScoreRecords::Of(document).staves[item] = record;
+        KeepStaff(document, item, record);
         return true;
     }
     return false;  // the staff spec is computed, never stored
@@ -449,6 +480,7 @@ void SeedScoreRecords(RecordStore& store) {
         store.Put(kClefDefTag, ItemKey(static_cast<int>(i)), bytes);
     }
     store.Put(kGeneralPrefsTag, ItemKey(1), std::vector<uint8_t>(kGeneralPrefsSize, 0));
+    store.Put(kTupletPrefsTag, ItemKey(1), std::vector<uint8_t>(kTupletPrefsSize, 0));
 }
 
 void StampClefIndexes(const Document& document, int staff, int measure, EXENTRY* entries,

@@ -19,7 +19,8 @@
 // - General preferences ('p','f','g','p' item 1, 66 bytes; 40: octave offset value) and the
 //   clef table ('g','b','c','f' by clef index from 0, 18 bytes; 0: clef offset, the staff
 //   position of middle C in steps from the top line): ordinary records seeded in every new
-//   record store with the defaults below.
+//   record store with the defaults below. The tuplet preferences ('p','f','T','P' item 1,
+//   30 bytes in the layout of a tuplet definition) are seeded zero.
 // - Entries carry their clef index (offset 144): every frame load writes the clef in effect at
 //   each entry's measure position, so clef changes (Document::AddClefChange) are seen at once.
 //
@@ -45,6 +46,7 @@ constexpr uint32_t kStaffSpecTag = 0x534F5343;           // 'S','O','S','C'
 constexpr uint32_t kMeasureNumberRegionTag = 0x534F4D4E; // 'S','O','M','N'
 constexpr uint32_t kGeneralPrefsTag = 0x70666770;        // 'p','f','g','p'
 constexpr uint32_t kClefDefTag = 0x67626366;             // 'g','b','c','f'
+constexpr uint32_t kTupletPrefsTag = 0x70665450;         // 'p','f','T','P'
 constexpr uint32_t kRawTextTag = 0x7478626C;             // 't','x','b','l'
 constexpr uint32_t kTextBlockTag = 0x534F5458;           // 'S','O','T','X'
 
@@ -55,6 +57,7 @@ constexpr int kOldMeasureNumberRegionSize = 88;   // versions below 0x0F000000
 constexpr uint32_t kMeasureNumberRegionNewLayout = 0x0F000000;
 constexpr int kGeneralPrefsSize = 66;
 constexpr int kClefDefSize = 18;
+constexpr int kTupletPrefsSize = 30;  // a tuplet definition
 constexpr int kTextBlockSize = 26;
 
 // Offsets in the measure record.
@@ -127,6 +130,9 @@ public:
     std::unique_ptr<DocumentExtension> Clone() const override;
     void OnMeasureCountChanged(int count) override;
     void OnStaffAdded(int staff) override;
+    // Written records equal to a blank one are not kept, so two documents with the same
+    // records compare equal however they came by them.
+    std::string DifferenceFrom(const DocumentExtension* other) const override;
 
     std::map<int, std::vector<uint8_t>> measures;  // written measure records, by measure
     std::map<int, std::vector<uint8_t>> staves;    // written staff records, by staff
