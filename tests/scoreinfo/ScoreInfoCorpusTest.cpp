@@ -7,6 +7,7 @@
 // did not import.
 #define _FILE_OFFSET_BITS 64
 #include <dirent.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,6 +156,10 @@ bool IsIntegerText(const std::string& text) {
     return true;
 }
 
+// Checks scoreinfo's output (`out`, `err`) for a score's text against the score itself.
+void CheckOutput(const std::string& name, const facts::Facts& facts, const std::string& out,
+                 const std::string& err, Tally& tally);
+
 void CheckScore(const std::string& path, Tally& tally) {
     std::string name = path.substr(kCorpus.size() + 1);
     noteends::ScoreFile file;
@@ -169,11 +174,15 @@ void CheckScore(const std::string& path, Tally& tally) {
     int code = scoreinfo::RunScoreInfo({path}, out, err);
     ASSERT_EQ(code, 0) << name << ": " << err.str();
     tally.Add("scores compared");
+    CheckOutput(name, facts, out.str(), err.str(), tally);
+}
 
+void CheckOutput(const std::string& name, const facts::Facts& facts, const std::string& output,
+                 const std::string& errors, Tally& tally) {
+    std::istringstream out(output);
     std::vector<Object> staves, measures, notes;
-    std::istringstream lines(out.str());
     std::string line;
-    while (std::getline(lines, line)) {
+    while (std::getline(out, line)) {
         Object object;
         ASSERT_TRUE(ParseObject(line, object)) << name << ": not a JSON object: " << line;
         std::string kind = object["kind"];
@@ -341,11 +350,11 @@ void CheckScore(const std::string& path, Tally& tally) {
                 tally.Add("notes left out: grace notes (they take no time: no entries of their own)");
                 continue;
             }
-            std::string why = NotImported(err.str(), *want[i]);
+            std::string why = NotImported(errors, *want[i]);
             std::string kind = "notes left out: not imported: ";
             if (why.empty()) {
                 // A chord whose notes lie in several voices is reported under its first.
-                why = NotImported(err.str(), *want[i], true);
+                why = NotImported(errors, *want[i], true);
                 kind = "notes left out: not imported (reported for another voice): ";
             }
             EXPECT_FALSE(why.empty()) << where << ": " << want[i]->pitch
@@ -358,6 +367,58 @@ void CheckScore(const std::string& path, Tally& tally) {
                       << std::get<0>(extra.first) << " measure " << std::get<1>(extra.first)
                       << " voice " << std::get<2>(extra.first) << " at "
                       << std::get<3>(extra.first);
+}
+
+// The checks must catch a wrong output: a wrong note name, position, key, time signature,
+// measure number, staff name or transposition, a note the score lacks, and a note that is
+// missing without a report.
+TEST(ScoreInfoCorpusChecks, CheckerRejectsWrongNamesKeysTimesNumbersAndMissingNotes) {
+    const std::string score =
+        "<score-partwise><part-list><score-part id=\"P\"><part-name>Oboe</part-name>"
+        "</score-part></part-list><part id=\"P\"><measure number=\"1\"><attributes>"
+        "<divisions>1</divisions><key><fifths>1</fifths></key><time><beats>2</beats>"
+        "<beat-type>4</beat-type></time></attributes><note><pitch><step>F</step><alter>1</alter>"
+        "<octave>4</octave></pitch><duration>1</duration><voice>1</voice></note><note><pitch>"
+        "<step>A</step><octave>4</octave></pitch><duration>1</duration><voice>1</voice></note>"
+        "</measure></part></score-partwise>";
+    const std::string good =
+        R"({"kind":"staff","part":"P","staff":1,"name":"Oboe","transposition":0})" "\n"
+        R"({"kind":"measure","part":"P","measure":1,"number":"1","key":"G major","time":"2/4"})" "\n"
+        R"({"kind":"note","part":"P","measure":1,"staff":1,"voice":1,"onset":"0/1","pitch":"F#4","position":-7})" "\n"
+        R"({"kind":"note","part":"P","measure":1,"staff":1,"voice":1,"onset":"1/1","pitch":"A4","position":-5})" "\n";
+    facts::Facts facts;
+    std::string error;
+    ASSERT_TRUE(facts::ReadFacts(score, facts, error)) << error;
+    auto failures = [&](const std::string& out, const std::string& err) {
+        ::testing::TestPartResultArray results;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &results);
+            Tally tally;
+            CheckOutput("case", facts, out, err, tally);
+        }
+        return results.size();
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    EXPECT_EQ(failures(good, ""), 0);
+    const char* wrong[][2] = {
+        {"\"F#4\"", "\"F4\""},       {"-7}", "-6}"},
+        {"\"G major\"", "\"e minor\""}, {"\"2/4\"", "\"4/8\""},
+        {"\"number\":\"1\"", "\"number\":\"2\""}, {"\"Oboe\"", "\"Oboe 1\""},
+        {"\"transposition\":0", "\"transposition\":1"}, {"\"1/1\"", "\"1/2\""},
+    };
+    for (const auto& w : wrong) EXPECT_GT(failures(replaced(w[0], w[1]), ""), 0) << w[0];
+    // The second note missing: a failure unless the tool says it did not import it.
+    std::string missing = good.substr(0, good.rfind("{"));
+    EXPECT_GT(failures(missing, ""), 0);
+    EXPECT_EQ(failures(missing, "scoreinfo: x: not imported: part P, measure 1, staff 1, "
+                                "voice 1: tuplets\n"),
+              0);
 }
 
 // Each score is checked in a child process (fork, no exec), as the other corpus checks are:
