@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -129,25 +130,39 @@ void BM_PugixmlParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 
-// Both in each iteration, in turn: "ratio" is scoreinfo's total time over pugixml's.
+// Processor time of this process in seconds: steadier than the wall clock on a shared machine.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both in each iteration, in turn: "ratio" is scoreinfo's total wall time over pugixml's,
+// "cpu_ratio" the same in processor time.
 void BM_ScoreInfoOverPugixml(benchmark::State& state) {
     if (!Ready(state)) return;
     const std::string& xml = LargestFile().xml;
-    double tool = 0, parse = 0;
+    double tool = 0, parse = 0, toolCpu = 0, parseCpu = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
         {
             pugi::xml_document doc;
             benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
         }
         auto middle = std::chrono::steady_clock::now();
+        double cpuMiddle = CpuSeconds();
         size_t lines = 0;
         RunTool(&lines);
         auto end = std::chrono::steady_clock::now();
+        double cpuEnd = CpuSeconds();
         parse += std::chrono::duration<double>(middle - start).count();
         tool += std::chrono::duration<double>(end - middle).count();
+        parseCpu += cpuMiddle - cpuStart;
+        toolCpu += cpuEnd - cpuMiddle;
     }
     state.counters["ratio"] = parse > 0 ? tool / parse : 0;
+    state.counters["cpu_ratio"] = parseCpu > 0 ? toolCpu / parseCpu : 0;
 }
 
 BENCHMARK(BM_ScoreInfo)->Unit(benchmark::kMillisecond);
