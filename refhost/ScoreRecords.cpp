@@ -107,7 +107,8 @@ std::vector<Layout> MeasureNumberRegionLayouts() {
 }
 
 std::vector<Layout> StaffSpecLayouts() {
-    return {{0, {{0, 60}, {66, 6}}}, {0x08000000, {{0, 102}}}, {0x09000000, {{0, kStaffRecordSize}}}};
+    return {
+        {0, {{0, 60}, {66, 6}}}, {0x08000000, {{0, 102}}}, {0x09000000, {{0, kStaffRecordSize}}}};
 }
 
 // Keeps a written measure or staff record, or forgets it when it is the blank record.
@@ -129,12 +130,12 @@ void KeepStaff(Document& document, int staff, const std::vector<uint8_t>& bytes)
 
 const std::vector<DefaultClef>& DefaultClefs() {
     static const std::vector<DefaultClef> clefs = {
-        {"treble", -10, 'G', 2, 0},       {"alto", -4, 'C', 3, 0},
-        {"tenor", -2, 'C', 4, 0},         {"bass", 2, 'F', 4, 0},
-        {"percussion", -10, 'P', 0, 0},   {"treble 8vb", -3, 'G', 2, -1},
-        {"bass 8vb", 9, 'F', 4, -1},      {"baritone F", 0, 'F', 3, 0},
-        {"mezzo-soprano", -6, 'C', 2, 0}, {"soprano", -8, 'C', 1, 0},
-        {"treble 8va", -17, 'G', 2, 1},   {"bass 8va", -5, 'F', 4, 1},
+        {"treble", -10, 'G', 2, 0},        {"alto", -4, 'C', 3, 0},
+        {"tenor", -2, 'C', 4, 0},          {"bass", 2, 'F', 4, 0},
+        {"percussion", -10, 'P', 0, 0},    {"treble 8vb", -3, 'G', 2, -1},
+        {"bass 8vb", 9, 'F', 4, -1},       {"baritone F", 0, 'F', 3, 0},
+        {"mezzo-soprano", -6, 'C', 2, 0},  {"soprano", -8, 'C', 1, 0},
+        {"treble 8va", -17, 'G', 2, 1},    {"bass 8va", -5, 'F', 4, 1},
         {"French violin", -12, 'G', 1, 0}, {"sub-bass", 4, 'F', 5, 0},
         {"baritone C", 0, 'C', 5, 0},
     };
@@ -216,7 +217,8 @@ std::vector<uint8_t> Document::MeasureRecord(int measure) const {
     std::vector<uint8_t> bytes(kMeasureRecordSize, 0);
     int16_t beats = 0;
     int16_t beatDuration = 0;
-    DefaultTimeSignature(measureDurations_[static_cast<size_t>(measure - 1)], &beats, &beatDuration);
+    DefaultTimeSignature(measureDurations_[static_cast<size_t>(measure - 1)], &beats,
+                         &beatDuration);
     WriteWord(&bytes, kMeasureBeatsOffset, static_cast<uint16_t>(beats));
     WriteWord(&bytes, kMeasureBeatDurationOffset, static_cast<uint16_t>(beatDuration));
     return bytes;
@@ -310,16 +312,15 @@ bool Document::SetStaffClef(int staff, int clef) {
 }
 
 bool Document::AddClefChange(int staff, int measure, int32_t position, int clef) {
-    if (!HasStaff(staff) || measure < 1 || measure > MeasureCount() || position < 0 ||
-        clef < 0 || clef > kMaxNumber)
+    if (!HasStaff(staff) || measure < 1 || measure > MeasureCount() || position < 0 || clef < 0 ||
+        clef > kMaxNumber)
         return false;
     std::vector<ClefChange>& changes = ScoreRecords::Of(*this).clefChanges[staff];
     auto before = [](const ClefChange& a, int m, int32_t p) {
         return a.measure < m || (a.measure == m && a.position < p);
     };
-    auto it = std::find_if(changes.begin(), changes.end(), [&](const ClefChange& c) {
-        return !before(c, measure, position);
-    });
+    auto it = std::find_if(changes.begin(), changes.end(),
+                           [&](const ClefChange& c) { return !before(c, measure, position); });
     if (it != changes.end() && it->measure == measure && it->position == position)
         it->clef = clef;
     else
@@ -354,13 +355,14 @@ int Document::AddMeasureNumberRegion(const MeasureNumberRegionSpec& region) {
     WriteWord(&bytes, kRegionStartOffset, static_cast<uint16_t>(region.startMeasure));
     // The end is stored plus 1: 32768 for the last possible measure (read unsigned).
     WriteWord(&bytes, kRegionEndOffset, static_cast<uint16_t>(region.endMeasure + 1));
-    WriteWord(&bytes, kRegionStartCharOffset, static_cast<uint16_t>(static_cast<uint8_t>(region.startChar)));
+    WriteWord(&bytes, kRegionStartCharOffset,
+              static_cast<uint16_t>(static_cast<uint8_t>(region.startChar)));
     WriteWord(&bytes, kRegionBaseOffset, static_cast<uint16_t>(region.base));
     WriteWord(&bytes, kRegionStartNumberOffset, static_cast<uint16_t>(region.startNumber - 1));
     WriteAffix(&bytes, kRegionPrefixOffset, region.prefix);
     WriteAffix(&bytes, kRegionSuffixOffset, region.suffix);
-    bytes[kRegionOptionsOffset] = static_cast<uint8_t>((region.doubleUp ? kRegionDoubleUp : 0) |
-                                                       (region.countFromOne ? kRegionCountFromOne : 0));
+    bytes[kRegionOptionsOffset] = static_cast<uint8_t>(
+        (region.doubleUp ? kRegionDoubleUp : 0) | (region.countFromOne ? kRegionCountFromOne : 0));
     store.Put(kMeasureNumberRegionTag, ItemKey(item), bytes);
     return item;
 }

@@ -40,20 +40,20 @@
 
 namespace refhost {
 
-constexpr uint32_t kMeasureRecordTag = 0x534F4D53;       // 'S','O','M','S'
-constexpr uint32_t kStaffRecordTag = 0x534F4953;         // 'S','O','I','S'
-constexpr uint32_t kStaffSpecTag = 0x534F5343;           // 'S','O','S','C'
-constexpr uint32_t kMeasureNumberRegionTag = 0x534F4D4E; // 'S','O','M','N'
-constexpr uint32_t kGeneralPrefsTag = 0x70666770;        // 'p','f','g','p'
-constexpr uint32_t kClefDefTag = 0x67626366;             // 'g','b','c','f'
-constexpr uint32_t kTupletPrefsTag = 0x70665450;         // 'p','f','T','P'
-constexpr uint32_t kRawTextTag = 0x7478626C;             // 't','x','b','l'
-constexpr uint32_t kTextBlockTag = 0x534F5458;           // 'S','O','T','X'
+constexpr uint32_t kMeasureRecordTag = 0x534F4D53;        // 'S','O','M','S'
+constexpr uint32_t kStaffRecordTag = 0x534F4953;          // 'S','O','I','S'
+constexpr uint32_t kStaffSpecTag = 0x534F5343;            // 'S','O','S','C'
+constexpr uint32_t kMeasureNumberRegionTag = 0x534F4D4E;  // 'S','O','M','N'
+constexpr uint32_t kGeneralPrefsTag = 0x70666770;         // 'p','f','g','p'
+constexpr uint32_t kClefDefTag = 0x67626366;              // 'g','b','c','f'
+constexpr uint32_t kTupletPrefsTag = 0x70665450;          // 'p','f','T','P'
+constexpr uint32_t kRawTextTag = 0x7478626C;              // 't','x','b','l'
+constexpr uint32_t kTextBlockTag = 0x534F5458;            // 'S','O','T','X'
 
 constexpr int kMeasureRecordSize = 26;
 constexpr int kStaffRecordSize = 114;
-constexpr int kMeasureNumberRegionSize = 196;     // the host's current layout
-constexpr int kOldMeasureNumberRegionSize = 88;   // versions below 0x0F000000
+constexpr int kMeasureNumberRegionSize = 196;    // the host's current layout
+constexpr int kOldMeasureNumberRegionSize = 88;  // versions below 0x0F000000
 constexpr uint32_t kMeasureNumberRegionNewLayout = 0x0F000000;
 constexpr int kGeneralPrefsSize = 66;
 constexpr int kClefDefSize = 18;
@@ -72,13 +72,13 @@ constexpr int kStaffFullNameOffset = 30;
 constexpr int kGeneralPrefsOctaveOffset = 40;
 // Offsets in the 196-byte measure number region record.
 constexpr int kRegionStartOffset = 132;
-constexpr int kRegionEndOffset = 134;       // last measure + 1
+constexpr int kRegionEndOffset = 134;  // last measure + 1
 constexpr int kRegionStartCharOffset = 136;
 constexpr int kRegionBaseOffset = 138;
 constexpr int kRegionStartNumberOffset = 140;  // first number shown - 1
 constexpr int kRegionPrefixOffset = 142;
 constexpr int kRegionSuffixOffset = 166;
-constexpr int kRegionAffixSize = 24;           // NUL included
+constexpr int kRegionAffixSize = 24;  // NUL included
 constexpr int kRegionOptionsOffset = 190;
 constexpr uint8_t kRegionDoubleUp = 0x20;
 constexpr uint8_t kRegionCountFromOne = 0x80;
@@ -100,12 +100,12 @@ int FindDefaultClef(char sign, int line, int octaveChange);
 // What Document::AddMeasureNumberRegion writes.
 struct MeasureNumberRegionSpec {
     int startMeasure = 1;
-    int endMeasure = 1;   // inclusive
-    int startNumber = 1;  // the number shown for the first measure
-    char startChar = '0'; // the character of digit 0
-    int base = 10;        // number of digit characters
-    std::string prefix;   // at most 23 characters are kept
-    std::string suffix;   // at most 23 characters are kept
+    int endMeasure = 1;    // inclusive
+    int startNumber = 1;   // the number shown for the first measure
+    char startChar = '0';  // the character of digit 0
+    int base = 10;         // number of digit characters
+    std::string prefix;    // at most 23 characters are kept
+    std::string suffix;    // at most 23 characters are kept
     bool countFromOne = true;
     bool doubleUp = false;
 };
@@ -134,8 +134,8 @@ public:
     // records compare equal however they came by them.
     std::string DifferenceFrom(const DocumentExtension* other) const override;
 
-    std::map<int, std::vector<uint8_t>> measures;  // written measure records, by measure
-    std::map<int, std::vector<uint8_t>> staves;    // written staff records, by staff
+    std::map<int, std::vector<uint8_t>> measures;        // written measure records, by measure
+    std::map<int, std::vector<uint8_t>> staves;          // written staff records, by staff
     std::map<int, std::vector<ClefChange>> clefChanges;  // by staff, in time order
 };
 

@@ -48,7 +48,11 @@ public:
         BARLINE_DASHED = 5,
         BARLINE_PARTIAL = 6
     };
-    enum POSITIONING_MODES { POSITIONING_TIMESIG = 0, POSITIONING_MANUAL = 1, POSITIONING_BEATCHART = 2 };
+    enum POSITIONING_MODES {
+        POSITIONING_TIMESIG = 0,
+        POSITIONING_MANUAL = 1,
+        POSITIONING_BEATCHART = 2
+    };
 
     FCMeasure();
     ~FCMeasure() override;

@@ -103,8 +103,9 @@ void FCMeasureNumberRegion::_GetAffix(int offset, FCString* text) const {
     if (text == nullptr) return;
     const char* field = reinterpret_cast<const char*>(_SelectedBuffer() + offset);
     const void* end = std::memchr(field, 0, kAffixSize);
-    const size_t length = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - field)
-                                         : static_cast<size_t>(kAffixSize);
+    const size_t length = end != nullptr
+                              ? static_cast<size_t>(static_cast<const char*>(end) - field)
+                              : static_cast<size_t>(kAffixSize);
     text->SetCString(std::string(field, length).c_str());
 }
 

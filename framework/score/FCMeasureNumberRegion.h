@@ -44,7 +44,9 @@ public:
     bool Save() override;
 
     short GetStartMeasure() const { return static_cast<short>(_Word(_StartOffset())); }
-    void SetStartMeasure(short measure) { _SetWord(_StartOffset(), static_cast<uint16_t>(measure)); }
+    void SetStartMeasure(short measure) {
+        _SetWord(_StartOffset(), static_cast<uint16_t>(measure));
+    }
     // The last measure of the region. The record holds it plus 1, read as an unsigned
     // 16-bit number so that the last measure 32767 is kept. Negative measures are ignored.
     int GetEndMeasure() const;
@@ -54,7 +56,9 @@ public:
     int GetStartNumber() const;
     void SetStartNumber(int number);
     short GetStartChar() const { return static_cast<short>(_Word(_StartCharOffset())); }
-    void SetStartChar(short character) { _SetWord(_StartCharOffset(), static_cast<uint16_t>(character)); }
+    void SetStartChar(short character) {
+        _SetWord(_StartCharOffset(), static_cast<uint16_t>(character));
+    }
     short GetBase() const { return static_cast<short>(_Word(_BaseOffset())); }
     void SetBase(short base) { _SetWord(_BaseOffset(), static_cast<uint16_t>(base)); }
     bool GetDoubleUp() const { return (_Options() & kDoubleUpBit) != 0; }

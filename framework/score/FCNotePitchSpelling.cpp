@@ -67,7 +67,8 @@ FCKeySignature* FCCell::GetKeySignature() {
     auto* key = static_cast<FCKeySignature*>(_keySignature);
     uint16_t value = 0;
     FCMeasure measure;
-    if (_measure >= 0 && _measure <= 0xFFFF && measure.Load(static_cast<unsigned short>(_measure))) {
+    if (_measure >= 0 && _measure <= 0xFFFF &&
+        measure.Load(static_cast<unsigned short>(_measure))) {
         if (FCKeySignature* measureKey = measure.GetKeySignature())
             value = measureKey->GetKeyValue();
     }
@@ -173,8 +174,10 @@ bool FCNote::SetString(FCString* text, FCKeySignature* key) {
     const int letterStep = Mod7(letter - 2);  // C-based step of the written letter
     const int tonicStep = Mod7(root - 2);     // C-based step of the tonic
     const long displacement =
-        static_cast<long>(kLetters) * (octave - OctaveShift() - kMiddleCOctave) + letterStep - tonicStep;
-    const long raiseLower = written + (key->IsFlatNote(letter) ? 1 : 0) - (key->IsSharpNote(letter) ? 1 : 0);
+        static_cast<long>(kLetters) * (octave - OctaveShift() - kMiddleCOctave) + letterStep -
+        tonicStep;
+    const long raiseLower =
+        written + (key->IsFlatNote(letter) ? 1 : 0) - (key->IsSharpNote(letter) ? 1 : 0);
     if (!Fits16(displacement) || !Fits16(raiseLower)) return false;
     SetDisplacement(static_cast<int16_t>(displacement));
     SetRaiseLower(static_cast<int16_t>(raiseLower));

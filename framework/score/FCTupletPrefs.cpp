@@ -88,13 +88,16 @@ void FCTupletPrefs::SetShapeStyle(FCTuplet::SHAPESTYLE style) {
 }
 
 FCTuplet::APPEARANCEMODE FCTupletPrefs::GetAppearanceMode() const {
-    if ((_record.optionsB & FCTuplet::kFirstAppearanceBit) == 0) return FCTuplet::APPEARANCEMODE_NONE;
-    return (_record.optionsA & FCTuplet::kSecondAppearanceBit) != 0 ? FCTuplet::APPEARANCEMODE_BOTH
-                                                                    : FCTuplet::APPEARANCEMODE_FIRST;
+    if ((_record.optionsB & FCTuplet::kFirstAppearanceBit) == 0)
+        return FCTuplet::APPEARANCEMODE_NONE;
+    return (_record.optionsA & FCTuplet::kSecondAppearanceBit) != 0
+               ? FCTuplet::APPEARANCEMODE_BOTH
+               : FCTuplet::APPEARANCEMODE_FIRST;
 }
 
 void FCTupletPrefs::SetAppearanceMode(FCTuplet::APPEARANCEMODE mode) {
-    const bool first = mode == FCTuplet::APPEARANCEMODE_FIRST || mode == FCTuplet::APPEARANCEMODE_BOTH;
+    const bool first =
+        mode == FCTuplet::APPEARANCEMODE_FIRST || mode == FCTuplet::APPEARANCEMODE_BOTH;
     const bool second = mode == FCTuplet::APPEARANCEMODE_BOTH;
     _record.optionsB = WithBits(_record.optionsB, FCTuplet::kFirstAppearanceBit, first);
     _record.optionsA = WithBits(_record.optionsA, FCTuplet::kSecondAppearanceBit, second);

@@ -74,15 +74,15 @@ TEST_F(PitchSpellingTest, PitchCharAndRaiseLowerFollowTheKeyOfTheNotesMeasure) {
         char letter;
         int alteration;
     } cases[] = {
-        {Major(0), 0, 0, 'C', 0},    {Major(0), -1, 0, 'B', 0},   {Major(0), 0, 1, 'C', 1},
-        {Major(1), -1, 0, 'F', 1},   {Major(1), 0, 0, 'G', 0},    {Major(-1), 3, 0, 'B', -1},
-        {Minor(0), 0, 0, 'A', 0},    {Minor(3), 0, 0, 'F', 1},    {Major(-7), 0, 0, 'C', -1},
-        {Major(7), 3, -1, 'F', 0},   {Major(-2), 3, 1, 'E', 0},  {Major(2), 13, 0, 'C', 1},
-        {kNonStandard, 0, 3, 0, 0},  {0x4001, 2, 0, 0, 0},
+        {Major(0), 0, 0, 'C', 0},   {Major(0), -1, 0, 'B', 0}, {Major(0), 0, 1, 'C', 1},
+        {Major(1), -1, 0, 'F', 1},  {Major(1), 0, 0, 'G', 0},  {Major(-1), 3, 0, 'B', -1},
+        {Minor(0), 0, 0, 'A', 0},   {Minor(3), 0, 0, 'F', 1},  {Major(-7), 0, 0, 'C', -1},
+        {Major(7), 3, -1, 'F', 0},  {Major(-2), 3, 1, 'E', 0}, {Major(2), 13, 0, 'C', 1},
+        {kNonStandard, 0, 3, 0, 0}, {0x4001, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.key << std::dec << " displacement "
-                                        << c.displacement);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.key << std::dec << " displacement " << c.displacement);
         ASSERT_TRUE(doc().SetMeasureKey(2, c.key));
         FCNote* note = FirstNote(1, 2, "N0:1024");
         ASSERT_NE(note, nullptr);
@@ -181,15 +181,15 @@ TEST_F(PitchSpellingTest, NamesCarryLetterAccidentalsAndOctave) {
         bool doubleSharp;
         const char* name;
     } cases[] = {
-        {Major(0), -7, 0, false, "C3"},    {Minor(0), 0, 0, false, "A4"},
-        {Major(0), 0, 2, false, "C##4"},   {Major(0), 0, 2, true, "Cx4"},
-        {Major(0), 0, 3, true, "C###4"},   {Major(0), 0, -2, false, "Cbb4"},
-        {Major(1), -1, 0, false, "F#4"},   {Major(-2), 0, 0, false, "Bb4"},
-        {Major(-7), 0, 0, false, "Cb4"},   {Major(-7), -1, 1, false, "B3"},
-        {Minor(0), 2, 0, false, "C5"},     {Minor(0), -1, 0, false, "G4"},
-        {Major(0), -36, 0, false, "B-2"},  {Major(0), -63, 0, false, "C-5"},
-        {Minor(-7), 0, 0, false, "Ab4"},   {Major(1), 1, 2, true, "Ax4"},
-        {kNonStandard, 0, 0, false, ""},   {0xC000, 3, 0, false, ""},
+        {Major(0), -7, 0, false, "C3"},   {Minor(0), 0, 0, false, "A4"},
+        {Major(0), 0, 2, false, "C##4"},  {Major(0), 0, 2, true, "Cx4"},
+        {Major(0), 0, 3, true, "C###4"},  {Major(0), 0, -2, false, "Cbb4"},
+        {Major(1), -1, 0, false, "F#4"},  {Major(-2), 0, 0, false, "Bb4"},
+        {Major(-7), 0, 0, false, "Cb4"},  {Major(-7), -1, 1, false, "B3"},
+        {Minor(0), 2, 0, false, "C5"},    {Minor(0), -1, 0, false, "G4"},
+        {Major(0), -36, 0, false, "B-2"}, {Major(0), -63, 0, false, "C-5"},
+        {Minor(-7), 0, 0, false, "Ab4"},  {Major(1), 1, 2, true, "Ax4"},
+        {kNonStandard, 0, 0, false, ""},  {0xC000, 3, 0, false, ""},
     };
     for (const Case& c : cases) {
         FCNotePitch pitch;
@@ -271,7 +271,7 @@ TEST_F(PitchSpellingTest, EveryNameOfEveryStandardKeyParsesBackToTheSamePitch) {
                 for (int raiseLower = -2; raiseLower <= 2; ++raiseLower) {
                     FCNotePitch pitch;
                     Set(pitch, static_cast<int16_t>(displacement),
-                                              static_cast<int16_t>(raiseLower));
+                        static_cast<int16_t>(raiseLower));
                     const int octave = pitch.GetOctave(&key);
                     if (octave < -5 || octave > 15) continue;
                     FCString text;
@@ -290,7 +290,8 @@ TEST_F(PitchSpellingTest, EveryNameOfEveryStandardKeyParsesBackToTheSamePitch) {
     }
 }
 
-// ---- The cell's key signature --------------------------------------------------------------------
+// ---- The cell's key signature
+// --------------------------------------------------------------------
 
 TEST_F(PitchSpellingTest, CellKeySignatureIsReloadedOnEveryCallAndOwnedByTheCell) {
     ASSERT_TRUE(doc().SetMeasureKey(3, Minor(-2)));

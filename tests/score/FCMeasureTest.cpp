@@ -57,7 +57,7 @@ TEST_F(FCMeasureTest, BarlineSettersStoreValidStylesInTheirNibbleOnly) {
         uint16_t me;  // me word after SetBarline from 0xFFFF
         bool accepted;
     } cases[] = {
-        {0, 0xFF0F, true}, {3, 0xFF3F, true}, {6, 0xFF6F, true},
+        {0, 0xFF0F, true},  {3, 0xFF3F, true},   {6, 0xFF6F, true},
         {7, 0xFFFF, false}, {-1, 0xFFFF, false}, {16, 0xFFFF, false},
     };
     for (const Case& c : cases) {
@@ -156,8 +156,8 @@ TEST_F(FCMeasureTest, SettersWithoutARecordWriteNothing) {
 }
 
 TEST_F(FCMeasureTest, CloneOfAMeasureWithoutARecordCannotOverwriteARealOne) {
-    const std::vector<uint8_t> before = doc().SetMeasureKey(2, 0x0002) ? doc().MeasureRecord(2)
-                                                                       : std::vector<uint8_t>();
+    const std::vector<uint8_t> before =
+        doc().SetMeasureKey(2, 0x0002) ? doc().MeasureRecord(2) : std::vector<uint8_t>();
     FCMeasure failed;
     EXPECT_FALSE(failed.Load(99));
     std::unique_ptr<__FCBaseData> clone(failed.CreateClone());

@@ -68,8 +68,8 @@ TEST_F(ScoreRecordsTest, TranspositionsAreStoredInTheTwoNumberEncoding) {
         int interval, alteration;
         uint16_t word;
         bool accepted;
-    } cases[] = {{0, 0, 0x0000, true},   {-7, 0, 0x20F9, true}, {1, 2, 0x2201, true},
-                 {127, -8, 0x287F, true}, {128, 0, 0, false},   {0, 8, 0, false}};
+    } cases[] = {{0, 0, 0x0000, true},    {-7, 0, 0x20F9, true}, {1, 2, 0x2201, true},
+                 {127, -8, 0x287F, true}, {128, 0, 0, false},    {0, 8, 0, false}};
     for (const Case& c : cases) {
         ASSERT_TRUE(doc().SetStaffTranspositionWord(5, 0));
         EXPECT_EQ(doc().SetStaffTransposition(5, c.interval, c.alteration), c.accepted);

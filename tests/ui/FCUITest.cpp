@@ -10,14 +10,10 @@
 
 #include "framework/text/FCString.h"
 #include "framework/ui/FCUI.h"
-#include "refhost/RecordStore.h"
 #include "refhost/ReferenceHost.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
-
-using refhost::RecordStore;
-
 
 // The window record as a host that may describe less than the framework reads: it checks
 // that the record it is handed is zero in every byte it could leave out, and with
