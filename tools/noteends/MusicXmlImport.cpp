@@ -165,7 +165,8 @@ private:
     void ReadMeasure(pugi::xml_node measure, int index, PartState& part);
     void ReadAttributes(pugi::xml_node attributes, PartState& part);
     VoiceState* VoiceFor(const std::string& label, int staff, long stream);
-    void AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+    void AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element, Rational start,
+                  Rational length,
                   long stream, const PartState& part);
     VoiceState* FindVoice(const std::string& label, int staff) {
         for (auto& voice : voices_)
@@ -184,6 +185,12 @@ private:
     ImportedScore& score_;
     std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
 };
+
+// Where an element's start tag begins in the text the document was parsed from.
+size_t ElementOffset(pugi::xml_node element) {
+    ptrdiff_t offset = element.offset_debug();
+    return offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
+}
 
 int StaffOf(pugi::xml_node element, int fallback) {
     pugi::xml_node staff = element.child("staff");
@@ -347,7 +354,8 @@ int64_t Floor(Rational a) {
     return a.n >= 0 ? a.n / a.d : -((-a.n + a.d - 1) / a.d);
 }
 
-void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element,
+                        Rational start, Rational length,
                         long stream, const PartState& part) {
     // A voice written in several stretches (other voices, <backup>s between): its entries
     // keep the stretch they stand in, since a change may not move time across one.
@@ -376,7 +384,7 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, 
     int64_t hostStart = Floor(at);
     int64_t hostLength = Floor(end) - hostStart;
     if (entry.tuplets > 0) {
-        Rational written = WrittenLength(entry.elements.front(), length);
+        Rational written = WrittenLength(element, length);
         hostLength = Floor(written) > 0 ? Floor(written) : 1;
     }
     if (hostLength <= 0) Reject(voice, "a note shorter than a duration unit");
@@ -545,8 +553,8 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             ImportedEntry entry;
             entry.rest = true;
             entry.hidden = true;
-            entry.elements.push_back(child);
-            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            entry.elements.push_back(ElementOffset(child));
+            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
             lastVoice = nullptr;
         } else if (name == "note") {
             std::string label = VoiceLabel(child);
@@ -637,14 +645,14 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
                     entry.notes.push_back(note);
                 }
-                entry.elements.push_back(child);
+                entry.elements.push_back(ElementOffset(child));
                 continue;
             }
             ImportedEntry entry;
             entry.rest = isRest;
             entry.cue = static_cast<bool>(child.child("cue"));
             MarkTuplet(*voice, child, entry);
-            entry.elements.push_back(child);
+            entry.elements.push_back(ElementOffset(child));
             if (!isRest) {
                 note.noteID = 1;
                 entry.notes.push_back(note);
@@ -652,7 +660,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             Rational start = cursor;
             cursor = Add(cursor, length);
             if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
-            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
         }
     }
 
@@ -703,40 +711,6 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
     voices_.clear();
 }
 
-bool MapSpans(ImportedScore& score, std::string& error) {
-    score.spanOf.clear();
-    score.spanOf.reserve(score.spans.size());
-    size_t index = 0;
-    bool ok = true;
-    struct Walker : pugi::xml_tree_walker {
-        ImportedScore* score;
-        size_t* index;
-        bool* ok;
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() != pugi::node_element) return true;
-            if (*index >= score->spans.size() || score->spans[*index].name != node.name()) {
-                *ok = false;
-                return false;
-            }
-            score->spanOf.emplace_back(node.internal_object(), (*index)++);
-            return true;
-        }
-    } walker;
-    walker.score = &score;
-    walker.index = &index;
-    walker.ok = &ok;
-    score.xml.traverse(walker);
-    std::sort(score.spanOf.begin(), score.spanOf.end(),
-              [](const std::pair<const void*, size_t>& a, const std::pair<const void*, size_t>& b) {
-                  return std::less<const void*>()(a.first, b.first);
-              });
-    if (!ok || index != score.spans.size()) {
-        error = "the element structure could not be mapped onto the text";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16_t& displacement,
@@ -762,8 +736,11 @@ void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16
 }
 
 ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {
-    pugi::xml_parse_result parsed =
-        score.xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    // Text is kept in the element nodes themselves (no node of its own for <step>C</step>):
+    // half the nodes for MusicXML, where most elements hold only text.
+    pugi::xml_parse_result parsed = score.xml.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata,
+        pugi::encoding_utf8);
     if (!parsed) {
         error = std::string("the XML does not parse: ") + parsed.description() + " at byte " +
                 std::to_string(parsed.offset);
@@ -780,8 +757,15 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
             "not a MusicXML score (the root element is <" + rootName + ">, not <score-partwise>)";
         return ImportResult::NotMusicXml;
     }
-    if (!ScanElementSpans(text, score.spans, error) || !MapSpans(score, error)) {
-        error = "cannot locate the elements in the text: " + error;
+    score.text = text.data();
+    score.textSize = text.size();
+    // Elements are found in the text by the parser's offsets of their names: the root must
+    // stand where its offset says.
+    ptrdiff_t rootOffset = root.offset_debug();
+    if (rootOffset < 1 || static_cast<size_t>(rootOffset) >= text.size() ||
+        text[static_cast<size_t>(rootOffset) - 1] != '<' ||
+        text.compare(static_cast<size_t>(rootOffset), rootName.size(), rootName) != 0) {
+        error = "cannot locate the elements in the text";
         return ImportResult::Unmappable;
     }
     Importer importer(score);
