@@ -606,12 +606,9 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
     NoteWriter writer(text);
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
-        std::vector<EXENTRY> now = document.CellEntries(cell);
-        std::map<uint32_t, const EXENTRY*> byNumber;
-        for (const EXENTRY& record : now) {
-            uint32_t number = record.entryNumber;  // a packed field: copied, never bound
-            byNumber[number] = &record;
-        }
+        static const std::vector<EXENTRY> kNone;
+        const std::vector<EXENTRY>* stored = document.Entries(cell);
+        const std::vector<EXENTRY>& now = stored ? *stored : kNone;
         auto where = [&](const std::string& reason) {
             SkippedMusic skipped;
             skipped.partId = layer.partId;
@@ -624,7 +621,9 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         };
 
         // The same entries in the same order, less some rests, and no change but the
-        // command's own: a note lengthened by taking time from the rest right after it.
+        // command's own: a note lengthened by taking time from the rest right after it. The
+        // entries are matched in order by their numbers: a rest missing from its place is
+        // gone; anything else out of its place is a change the text cannot hold.
         const size_t count = layer.entries.size();
         std::string problem;
         size_t matched = 0;
@@ -635,19 +634,16 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 problem = "an entry that never reached the document";
                 continue;
             }
-            auto it = byNumber.find(entry.entryNumber);
-            if (it == byNumber.end()) {
-                if (!entry.rest) problem = "a note was removed";
-                continue;
-            }
             uint32_t numberThere =
                 matched < now.size() ? static_cast<uint32_t>(now[matched].entryNumber) : 0;
-            if (matched >= now.size() || numberThere != entry.entryNumber)
-                problem = "entries were reordered or added";
-            ++matched;
-            after[i] = it->second;
+            if (numberThere == entry.entryNumber) {
+                after[i] = &now[matched++];
+            } else if (!entry.rest) {
+                problem = "a note was removed, or entries were reordered";
+            }
         }
-        if (problem.empty() && matched != now.size()) problem = "entries were added";
+        if (problem.empty() && matched != now.size())
+            problem = "entries were added or reordered";
         std::vector<size_t> pairs;  // index of each lengthened note; its rest follows it
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];

@@ -30,6 +30,7 @@ int64_t Gcd(int64_t a, int64_t b) {
 }
 
 Rational Make(int64_t n, int64_t d) {
+    if (d == 1) return Rational{n, 1};  // the common case: whole units, nothing to reduce
     if (d < 0) {
         n = -n;
         d = -d;
@@ -38,9 +39,11 @@ Rational Make(int64_t n, int64_t d) {
     return Rational{n / g, d / g};
 }
 Rational Add(Rational a, Rational b) {
+    if (a.d == 1 && b.d == 1) return Rational{a.n + b.n, 1};
     return Make(a.n * b.d + b.n * a.d, a.d * b.d);
 }
 Rational Sub(Rational a, Rational b) {
+    if (a.d == 1 && b.d == 1) return Rational{a.n - b.n, 1};
     return Make(a.n * b.d - b.n * a.d, a.d * b.d);
 }
 bool Equal(Rational a, Rational b) {
@@ -51,7 +54,9 @@ bool Whole(Rational a) {
 }
 // A length in divisions as duration units (1024 to a quarter).
 Rational ToUnits(Rational length, Rational divisions) {
-    return Make(length.n * 1024 * divisions.d, length.d * divisions.n);
+    int64_t n = length.n * 1024 * divisions.d, d = length.d * divisions.n;
+    if (d > 0 && n % d == 0) return Rational{n / d, 1};
+    return Make(n, d);
 }
 
 // A decimal number as MusicXML writes it ("2", "0.5", " 3 "); false when it is none.
@@ -191,6 +196,35 @@ size_t ElementOffset(pugi::xml_node element) {
     ptrdiff_t offset = element.offset_debug();
     return offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
 }
+
+// The children of a <note> the import reads, found in one pass over them.
+struct NoteParts {
+    pugi::xml_node grace, chord, duration, voice, staff;
+    explicit NoteParts(pugi::xml_node note) {
+        for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
+            const char* name = child.name();
+            switch (name[0]) {
+                case 'g':
+                    if (std::strcmp(name, "grace") == 0) grace = child;
+                    break;
+                case 'c':
+                    if (std::strcmp(name, "chord") == 0) chord = child;
+                    break;
+                case 'd':
+                    if (!duration && std::strcmp(name, "duration") == 0) duration = child;
+                    break;
+                case 'v':
+                    if (!voice && std::strcmp(name, "voice") == 0) voice = child;
+                    break;
+                case 's':
+                    if (!staff && std::strcmp(name, "staff") == 0) staff = child;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+};
 
 int StaffOf(pugi::xml_node element, int fallback) {
     pugi::xml_node staff = element.child("staff");
@@ -557,12 +591,14 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             AddEntry(*voice, std::move(entry), child, start, length, stream, part);
             lastVoice = nullptr;
         } else if (name == "note") {
-            std::string label = VoiceLabel(child);
-            bool chord = static_cast<bool>(child.child("chord"));
+            NoteParts parts(child);
+            std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
+            bool chord = static_cast<bool>(parts.chord);
             // A chord note without a voice of its own is in its chord's voice.
             if (label.empty()) label = chord && lastVoice ? lastVoice->label : "1";
-            int staff = StaffOf(child, 0);
-            if (child.child("grace")) {
+            int staff = 0;
+            if (parts.staff && !ParseInt(parts.staff.child_value(), staff)) staff = 0;
+            if (parts.grace) {
                 // A grace note takes no time: it stands between its voice's last entry and the
                 // next, which the command then does not join (as the host, where the grace
                 // note is an entry of its own, does not). It is never changed itself.
@@ -572,7 +608,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             }
             VoiceState* voice = nullptr;
             Rational length;
-            bool haveLength = ParseDecimal(child.child("duration").child_value(), length);
+            bool haveLength = ParseDecimal(parts.duration.child_value(), length);
             if (haveLength) length = ToUnits(length, part.divisions);
             if (chord && lastVoice && !lastVoice->entries.empty()) {
                 voice = lastVoice;
