@@ -178,7 +178,7 @@ private:
             if (voice->label == label && (staff == 0 || voice->staff == staff)) return voice.get();
         return nullptr;
     }
-    void MarkTuplet(VoiceState& voice, pugi::xml_node note, ImportedEntry& entry);
+    void MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member, ImportedEntry& entry);
     void PlaceShortMeasure(pugi::xml_node measure, int index, const std::string& measureNumber,
                            Rational content, const PartState& part);
     void ReportUnseenEnds(const VoiceState& voice, const PartState& part, int index,
@@ -199,7 +199,8 @@ size_t ElementOffset(pugi::xml_node element) {
 
 // The children of a <note> the import reads, found in one pass over them.
 struct NoteParts {
-    pugi::xml_node grace, chord, duration, voice, staff;
+    pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
+        timeModification;
     explicit NoteParts(pugi::xml_node note) {
         for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
             const char* name = child.name();
@@ -209,6 +210,21 @@ struct NoteParts {
                     break;
                 case 'c':
                     if (std::strcmp(name, "chord") == 0) chord = child;
+                    if (std::strcmp(name, "cue") == 0) cue = child;
+                    break;
+                case 'r':
+                    if (!rest && std::strcmp(name, "rest") == 0) rest = child;
+                    break;
+                case 'p':
+                    if (!pitch && std::strcmp(name, "pitch") == 0) pitch = child;
+                    break;
+                case 'u':
+                    if (!unpitched && std::strcmp(name, "unpitched") == 0) unpitched = child;
+                    break;
+                case 't':
+                    if (!tie && std::strcmp(name, "tie") == 0) tie = child;
+                    if (!timeModification && std::strcmp(name, "time-modification") == 0)
+                        timeModification = child;
                     break;
                 case 'd':
                     if (!duration && std::strcmp(name, "duration") == 0) duration = child;
@@ -438,18 +454,18 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node e
 // Tuplet members: entries whose sounding length differs from the written one. The host marks
 // the entry on which a tuplet starts (one tuplet record per tuplet starting there); members
 // are never changed by the command.
-void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, ImportedEntry& entry) {
+void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member,
+                          ImportedEntry& entry) {
+    if (!member) {
+        voice.tupletDepth = 0;
+        return;
+    }
     int starts = 0, stops = 0;
     for (pugi::xml_node notations : note.children("notations"))
         for (pugi::xml_node tuplet : notations.children("tuplet")) {
             if (std::strcmp(tuplet.attribute("type").value(), "start") == 0) ++starts;
             if (std::strcmp(tuplet.attribute("type").value(), "stop") == 0) ++stops;
         }
-    bool member = static_cast<bool>(note.child("time-modification"));
-    if (!member) {
-        voice.tupletDepth = 0;
-        return;
-    }
     // Without brackets written, a run of members is one tuplet starting on its first note.
     bool previousMember = !voice.entries.empty() && voice.entries.back().tuplets > 0;
     if (starts == 0 && (!previousMember || voice.tupletDepth == 0)) starts = 1;
@@ -636,9 +652,9 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             const KeyState& key = part.keys[static_cast<size_t>(noteStaff - 1)];
 
             EXNOTE note{};
-            bool isRest = static_cast<bool>(child.child("rest"));
+            bool isRest = static_cast<bool>(parts.rest);
             if (!isRest) {
-                pugi::xml_node pitch = child.child("pitch");
+                pugi::xml_node pitch = parts.pitch;
                 std::string step;
                 int octave = 0;
                 int alter = 0;
@@ -656,7 +672,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                             alter = static_cast<int>(a.n);
                         }
                     }
-                } else if (pugi::xml_node unpitched = child.child("unpitched")) {
+                } else if (pugi::xml_node unpitched = parts.unpitched) {
                     step = Trimmed(unpitched.child_value("display-step"));
                     ok = ParseInt(unpitched.child_value("display-octave"), octave);
                 }
@@ -667,7 +683,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     PitchToNote(step[0], alter, octave, key.fifths, key.minor, note.displacement,
                                 note.raiseLower);
                 }
-                for (pugi::xml_node tie : child.children("tie"))
+                for (pugi::xml_node tie = parts.tie; tie; tie = tie.next_sibling("tie"))
                     if (std::strcmp(tie.attribute("type").value(), "start") == 0)
                         note.flags |= kNoteTieFlag;
             }
@@ -686,8 +702,8 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             }
             ImportedEntry entry;
             entry.rest = isRest;
-            entry.cue = static_cast<bool>(child.child("cue"));
-            MarkTuplet(*voice, child, entry);
+            entry.cue = static_cast<bool>(parts.cue);
+            MarkTuplet(*voice, child, static_cast<bool>(parts.timeModification), entry);
             entry.elements.push_back(ElementOffset(child));
             if (!isRest) {
                 note.noteID = 1;
