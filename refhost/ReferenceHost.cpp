@@ -12,6 +12,8 @@
 #include <unordered_map>
 
 #include "platform/Registry.h"
+#include "refhost/ScoreRecords.h"
+#include "refhost/UndoHistory.h"
 
 namespace refhost {
 
@@ -93,9 +95,11 @@ struct DocumentSlot {
     std::unique_ptr<Document> document;
 };
 
+// An open edit: the document it was opened on and that document's content at the start.
 struct Snapshot {
     uint64_t serial = 0;
     Document copy;
+    std::string text;
 };
 
 struct Clip {
@@ -131,6 +135,7 @@ struct ReferenceHost::State {
     long framesLeaked = 0;
     long badFrameCalls = 0;
     int frameSlack = kDefaultFrameSlack;
+    bool insertUnnumbered = false;  // FX_InsertEXENTRY leaves entry number 0 until a save
 
     // Instrumentation and faults.
     std::unordered_map<std::string, CallStats> calls;  // nodes never move
@@ -143,6 +148,8 @@ struct ReferenceHost::State {
     // Edits, UI, fonts, music tokens.
     std::vector<Snapshot> edits;
     std::vector<std::string> editTexts;
+    std::vector<int> editDocuments;  // the document of every edit opened
+    UndoHistory history;
     long editsEnded = 0;
     long editsCancelled = 0;
     std::vector<std::string> alerts;
@@ -336,6 +343,8 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     frame->tuplets = TupletRecords(frame, room);
     frame->tupletCount = static_cast<int16_t>(tuplets.size());
     if (count > 0) std::memcpy(frame->entries, stored->data(), sizeof(EXENTRY) * count);
+    // Entries carry the clef in effect at their position, whatever clef changes came since.
+    StampClefIndexes(doc, cell.staff, cell.measure, frame->entries, count);
     if (!tuplets.empty())
         std::memcpy(frame->tuplets, tuplets.data(), sizeof(EXTGFTUPLET) * tuplets.size());
 
@@ -393,7 +402,9 @@ int32_t FXCALL InsertEXENTRY(uint32_t frameSlot, uint32_t indexSlot, uint32_t co
     std::memmove(records + index + count, records + index,
                  sizeof(EXENTRY) * static_cast<size_t>(entryCount - index));
     std::memset(records + index, 0, sizeof(EXENTRY) * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) records[index + i].entryNumber = doc->NewEntryNumber();
+    // Numbered now, or (with the switch on) by StoreCell when the frame is saved.
+    if (!S().insertUnnumbered)
+        for (int i = 0; i < count; ++i) records[index + i].entryNumber = doc->NewEntryNumber();
     for (int t = 0; t < frame->tupletCount; ++t)
         if (TupletRecords(frame, info->room)[t].entryIndex >= index)
             TupletRecords(frame, info->room)[t].entryIndex += static_cast<int16_t>(count);
@@ -572,16 +583,23 @@ uint32_t FXCALL StartFinaleEdit(uint32_t textSlot, uint32_t version) {
     if (refused_) return 0;
     const char* text = P<const char>(textSlot);
     DocumentSlot& open = S().CurrentOpen();
-    S().edits.push_back(Snapshot{open.serial, *open.document});
+    S().edits.push_back(Snapshot{open.serial, *open.document, text ? text : ""});
     S().editTexts.push_back(text ? text : "");
+    S().editDocuments.push_back(open.number);
     return 1;
 }
 
 int32_t FXCALL EndFinaleEdit(uint32_t version) {
     HOST_CALL("FX_EndFinaleEdit", version);
     if (refused_ || S().edits.empty()) return 0;
+    Snapshot ended = std::move(S().edits.back());
     S().edits.pop_back();
     ++S().editsEnded;
+    // The outermost open edit on its document becomes one undo step of that document.
+    bool outermost = true;
+    for (const Snapshot& open : S().edits) outermost = outermost && open.serial != ended.serial;
+    if (outermost && S().BySerial(ended.serial) != nullptr)
+        S().history.Committed(ended.serial, ended.text, ended.copy);
     return 1;
 }
 
@@ -784,6 +802,7 @@ Document& ReferenceHost::Reset() {
     state.framesSaved = 0;
     state.badFrameCalls = 0;
     state.frameSlack = kDefaultFrameSlack;
+    state.insertUnnumbered = false;
     ResetCounts();
     state.logEnabled = false;
     state.log.clear();
@@ -794,6 +813,8 @@ Document& ReferenceHost::Reset() {
         HideFunction(name.c_str(), false);
     state.edits.clear();
     state.editTexts.clear();
+    state.editDocuments.clear();
+    state.history.Clear();
     state.editsEnded = 0;
     state.editsCancelled = 0;
     state.alerts.clear();
@@ -849,6 +870,7 @@ bool ReferenceHost::CloseDocument(int number) {
     auto it = std::find_if(documents.begin(), documents.end(),
                            [&](const auto& open) { return open.number == number; });
     if (it == documents.end()) return false;
+    state_->history.Forget(it->serial);
     documents.erase(it);
     if (state_->currentNumber == number) state_->currentNumber = DocumentNumbers().front();
     return true;
@@ -872,6 +894,10 @@ long ReferenceHost::BadFrameCalls() const {
 
 bool ReferenceHost::IsFrameOutstanding(const EXTGF2005a* frame) const {
     return state_->frames.count(frame) != 0;
+}
+
+void ReferenceHost::LeaveInsertedEntriesUnnumbered(bool on) {
+    state_->insertUnnumbered = on;
 }
 
 void ReferenceHost::SetFrameSlack(int records) {
@@ -941,6 +967,37 @@ int ReferenceHost::EditDepth() const {
 }
 const std::vector<std::string>& ReferenceHost::EditTexts() const {
     return state_->editTexts;
+}
+const std::vector<int>& ReferenceHost::EditDocuments() const {
+    return state_->editDocuments;
+}
+
+namespace {
+// The slot of a document number, 0 meaning the current document; null when it is not open.
+DocumentSlot* OpenOrCurrent(ReferenceHost::State& state, int number) {
+    return number == 0 ? &state.CurrentOpen() : state.FindOpen(number);
+}
+}  // namespace
+
+bool ReferenceHost::Undo(int number) {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr && state_->history.Undo(open->serial, *open->document);
+}
+bool ReferenceHost::Redo(int number) {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr && state_->history.Redo(open->serial, *open->document);
+}
+int ReferenceHost::UndoCount(int number) const {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr ? state_->history.UndoCount(open->serial) : 0;
+}
+int ReferenceHost::RedoCount(int number) const {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr ? state_->history.RedoCount(open->serial) : 0;
+}
+std::vector<std::string> ReferenceHost::UndoTexts(int number) const {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr ? state_->history.UndoTexts(open->serial) : std::vector<std::string>();
 }
 long ReferenceHost::EditsEnded() const {
     return state_->editsEnded;
