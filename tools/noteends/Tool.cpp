@@ -490,6 +490,7 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     outcome.shortened = result.changes.shortened;
     outcome.removed = result.changes.removed;
     outcome.changes = std::move(result.changes.details);
+    outcome.voiceMeasures = static_cast<long>(score.layers.size());
     outcome.shortMeasures = score.shortMeasures;
     outcome.leftAlone = score.skipped;
     outcome.leftAlone.insert(outcome.leftAlone.end(), result.changes.unwritten.begin(),
@@ -507,6 +508,7 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     if (region.end.position != kRegionToMeasureEnd)
         report << ", to position " << region.end.position;
     report << "\n";
+    report << "voice-measures read: " << outcome.voiceMeasures << "\n";
     report << "cells walked: " << result.cellsWalked << "\n";
     report << "notes and chords lengthened: " << outcome.lengthened << "\n";
     report << "rests shortened: " << outcome.shortened << "\n";
