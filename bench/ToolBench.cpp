@@ -311,6 +311,9 @@ void BM_PugixmlParseAndSave(benchmark::State& state) {
 void BM_FolderRun(benchmark::State& state) {
     if (!Ready(state)) return;
     std::string jobs = std::to_string(state.range(0));
+    // Worker processes start as copies of this one: a large document left by an earlier
+    // benchmark would be copied page by page as each worker drops it.
+    if (refhost::Host().IsInstalled()) refhost::Host().Reset();
     for (auto _ : state) {
         std::ostringstream out, err;
         noteends::RunTool({"run", "--command", "quarters", "--module", kModule, "-j", jobs,
