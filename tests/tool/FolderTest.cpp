@@ -167,6 +167,7 @@ TEST(ReportTest, LengthsAreReducedQuarterNoteFractionsAndOutcomesSurviveTheirPac
     outcome.code = noteends::kExitPartial;
     outcome.changed = true;
     outcome.lengthened = 2;
+    outcome.voiceMeasures = 7;
     outcome.summary = "12:34\nline";
     noteends::ChangedEntry change;
     change.partId = "P:1";
@@ -182,6 +183,7 @@ TEST(ReportTest, LengthsAreReducedQuarterNoteFractionsAndOutcomesSurviveTheirPac
     EXPECT_EQ(back.input, outcome.input);
     EXPECT_EQ(back.summary, outcome.summary);
     EXPECT_EQ(back.code, noteends::kExitPartial);
+    EXPECT_EQ(back.voiceMeasures, 7);
     ASSERT_EQ(back.changes.size(), 1u);
     EXPECT_EQ(back.changes[0].partId, "P:1");
     EXPECT_EQ(back.changes[0].to, 512);

@@ -243,7 +243,7 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
     if (bar) err << "\n";
 
     long changed = 0, unchanged = 0, failed = 0, partial = 0, lengthened = 0, shortened = 0,
-         removed = 0;
+         removed = 0, voiceMeasures = 0;
     int code = kExitDone;
     for (const FileOutcome& o : outcomes) {
         if (o.code == kExitInput || o.code == kExitUsage) {
@@ -254,6 +254,7 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
         (o.changed ? changed : unchanged)++;
         if (!o.leftAlone.empty()) ++partial;
         lengthened += o.lengthened;
+        voiceMeasures += o.voiceMeasures;
         shortened += o.shortened;
         removed += o.removed;
         if (code != kExitInput && o.code == kExitChangesFound) code = kExitChangesFound;
@@ -261,6 +262,7 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
     }
     out << scores.size() << " scores: " << changed << " changed, " << unchanged << " unchanged, "
         << failed << " failed; " << partial << " with music left untouched\n";
+    out << "voice-measures read: " << voiceMeasures << "\n";
     out << "notes and chords lengthened: " << lengthened << "\n";
     out << "rests shortened: " << shortened << "\n";
     out << "rests removed: " << removed << "\n";

@@ -1,8 +1,8 @@
 // A MusicXML score as the tool reads it: the parsed document, the byte spans of its elements
-// (for in-place export), the entries made from its notes (grouped by staff, measure and layer,
-// each keeping its XML elements), and what could not be imported, with the reason. The
-// document and the spans belong to this object; xml_node handles point into `xml` and stay
-// valid while the object lives and the text is not changed.
+// in the text it was read from (for in-place export), the entries made from its notes
+// (grouped by staff, measure and layer, each keeping its XML elements), and what could not be
+// imported, with the reason. The document belongs to this object; xml_node handles point
+// into `xml` and stay valid while the object lives; the text is the caller's.
 #pragma once
 
 #include <algorithm>
@@ -42,7 +42,9 @@ struct ImportedEntry {
     int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
     int16_t clef = 0;                      // index in the score's clef table (attributes.clefs)
     std::vector<EXNOTE> notes;             // the note records (none for a rest)
-    std::vector<pugi::xml_node> elements;  // <note> elements (all notes of a chord) or <forward>
+    // Where its elements start in the text (their '<'): the <note>s of all notes of a chord,
+    // or the <forward>. Offsets, so that they outlive the parsed document.
+    std::vector<size_t> elements;
 };
 
 // The entries of one voice in one measure: one layer of one cell of the document.
@@ -77,9 +79,10 @@ struct ShortMeasure {
 
 struct ImportedScore {
     pugi::xml_document xml;
-    std::vector<ElementSpan> spans;
-    // (element's internal object, span index), sorted by the object's address.
-    std::vector<std::pair<const void*, size_t>> spanOf;
+    // The text the document was parsed from (not owned: the caller keeps it alive and
+    // unchanged while the score is used); element spans are found in it on demand.
+    const char* text = nullptr;
+    size_t textSize = 0;
 
     int staffCount = 0;
     int measureCount = 0;
@@ -93,13 +96,16 @@ struct ImportedScore {
     // Keys, times, measure numbers, staff names and transpositions, clefs (ScoreAttributes.h).
     ScoreAttributes attributes;
 
-    const ElementSpan* Span(pugi::xml_node node) const {
-        const void* key = node.internal_object();
-        auto it = std::lower_bound(spanOf.begin(), spanOf.end(), key,
-                                   [](const std::pair<const void*, size_t>& a, const void* k) {
-                                       return std::less<const void*>()(a.first, k);
-                                   });
-        return it == spanOf.end() || it->first != key ? nullptr : &spans[it->second];
+    // Where an element of the document stands in the text: its start tag's '<' is found from
+    // the parser's offset of its name, its end by reading the element.
+    ElementSpan Span(pugi::xml_node node) const {
+        ElementSpan span;
+        span.name = node.name();
+        ptrdiff_t offset = node.offset_debug();
+        if (offset < 1 || static_cast<size_t>(offset) > textSize) return span;
+        span.begin = static_cast<size_t>(offset) - 1;
+        span.end = ElementEnd(text, textSize, span.begin);
+        return span;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace noteends {
 
@@ -149,14 +150,42 @@ int ChildRank(const char* name) {
     return 100;
 }
 
+// One element of the text parsed on its own: the export reads and rewrites the elements it
+// changes one at a time, after the score's document is gone. Spans are offsets in the whole
+// text; the text must outlive the object.
+class ElementTree {
+public:
+    ElementTree(const std::string& text, size_t begin) : text_(text), begin_(begin) {
+        end_ = ElementEnd(text.data(), text.size(), begin);
+        doc_.load_buffer(text.data() + begin, end_ - begin,
+                         pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+    }
+    pugi::xml_node Root() const { return doc_.document_element(); }
+    ElementSpan Span(pugi::xml_node node) const {
+        ElementSpan span;
+        span.name = node.name();
+        span.begin = begin_ + static_cast<size_t>(node.offset_debug()) - 1;
+        span.end = span.begin == begin_ ? end_ : ElementEnd(text_.data(), text_.size(), span.begin);
+        return span;
+    }
+
+private:
+    const std::string& text_;
+    size_t begin_, end_;
+    pugi::xml_document doc_;
+};
+
 class NoteWriter {
 public:
-    NoteWriter(const ImportedScore& score, const std::string& text) : score_(score), text_(text) {}
+    explicit NoteWriter(const std::string& text) : text_(text) {}
+
+    // The element whose nodes the next writes are given.
+    void SetTree(const ElementTree* tree) { tree_ = tree; }
 
     // The element rewritten for a piece. `first`: the original note (keeps everything it
     // has); otherwise a continuation copy (lyrics, notations, beams, accidentals dropped).
     std::string Write(pugi::xml_node element, const Piece& piece, bool first, bool isNote) const {
-        const ElementSpan& span = *score_.Span(element);
+        const ElementSpan span = tree_->Span(element);
         std::vector<Edit> edits;
         std::string indent = ChildIndent(element);
         // Where new children go: after the last existing child that precedes them in order.
@@ -166,7 +195,7 @@ public:
                 if (child.type() != pugi::node_element) continue;
                 if (ChildRank(child.name()) > rank) break;
                 if (Dropped(child, first, piece)) continue;
-                at = score_.Span(child)->end;
+                at = tree_->Span(child).end;
             }
             return at;
         };
@@ -177,7 +206,7 @@ public:
         bool typeWritten = false;
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            const ElementSpan& childSpan = *score_.Span(child);
+            const ElementSpan childSpan = tree_->Span(child);
             std::string name = child.name();
             const std::string* planned = name == "beam" ? PlannedBeam(child) : nullptr;
             if (Dropped(child, first, piece) || name == "dot" ||
@@ -215,7 +244,7 @@ public:
     std::string ChildIndent(pugi::xml_node element) const {
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            size_t begin = score_.Span(child)->begin;
+            size_t begin = tree_->Span(child).begin;
             return text_.substr(WhitespaceBefore(text_, begin),
                                 begin - WhitespaceBefore(text_, begin));
         }
@@ -267,9 +296,9 @@ private:
         if (tieds.empty()) return;
         pugi::xml_node notations = first ? element.child("notations") : pugi::xml_node();
         if (notations) {
-            size_t at = StartTagEnd(text_, *score_.Span(notations));
+            size_t at = StartTagEnd(text_, tree_->Span(notations));
             if (text_[at - 2] == '/') {  // <notations/>: write it out with the ties in it
-                const ElementSpan& span = *score_.Span(notations);
+                const ElementSpan span = tree_->Span(notations);
                 edits.push_back(Edit{span.begin, span.end, "<notations>" + tieds + "</notations>"});
             } else {
                 // Each new <tied> on a line of its own, indented like the notations there.
@@ -298,19 +327,20 @@ private:
     }
 
 public:
-    // New values of <beam> elements of the layer being written ("" to remove one); elements
-    // absent from the plan keep theirs. The plan must outlive the writes that use it.
-    void SetBeamPlan(const std::map<const void*, std::string>* plan) { beamPlan_ = plan; }
+    // New values of <beam> elements of the layer being written, by the offset of each ("" to
+    // remove one); elements absent from the plan keep theirs. The plan must outlive the writes
+    // that use it.
+    void SetBeamPlan(const std::map<size_t, std::string>* plan) { beamPlan_ = plan; }
     const std::string* PlannedBeam(pugi::xml_node beam) const {
         if (!beamPlan_) return nullptr;
-        auto it = beamPlan_->find(beam.internal_object());
+        auto it = beamPlan_->find(tree_->Span(beam).begin);
         return it == beamPlan_->end() ? nullptr : &it->second;
     }
 
 private:
-    const ImportedScore& score_;
     const std::string& text_;
-    const std::map<const void*, std::string>* beamPlan_ = nullptr;
+    const ElementTree* tree_ = nullptr;
+    const std::map<size_t, std::string>* beamPlan_ = nullptr;
 };
 
 struct LayerOutcome {
@@ -364,9 +394,9 @@ namespace {
 // Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
 // new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
 // value cannot hold it; a <forward> gets its new <duration>.
-void WriteEntry(const ImportedScore& score, const NoteWriter& writer, const std::string& text,
-                const ImportedLayer& layer, const ImportedEntry& entry, const EXENTRY* record,
-                std::vector<Edit>& edits, ChangeSummary& summary) {
+void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
+                const ImportedEntry& entry, const EXENTRY* record, std::vector<Edit>& edits,
+                ChangeSummary& summary) {
     ChangedEntry detail;
     detail.partId = layer.partId;
     detail.staff = layer.staff;
@@ -380,10 +410,9 @@ void WriteEntry(const ImportedScore& score, const NoteWriter& writer, const std:
     summary.details.push_back(detail);
     if (!record) {
         ++summary.removed;
-        for (pugi::xml_node element : entry.elements) {
-            const ElementSpan& span = *score.Span(element);
-            edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
-        }
+        for (size_t begin : entry.elements)
+            edits.push_back(Edit{WhitespaceBefore(text, begin),
+                                 ElementEnd(text.data(), text.size(), begin), ""});
         return;
     }
     if (entry.rest)
@@ -391,9 +420,10 @@ void WriteEntry(const ImportedScore& score, const NoteWriter& writer, const std:
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        pugi::xml_node duration = entry.elements.front().child("duration");
+        ElementTree tree(text, entry.elements.front());
+        pugi::xml_node duration = tree.Root().child("duration");
         int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
-        edits.push_back(ReplaceContent(text, *score.Span(duration), std::to_string(divisions)));
+        edits.push_back(ReplaceContent(text, tree.Span(duration), std::to_string(divisions)));
         return;
     }
     std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
@@ -408,17 +438,23 @@ void WriteEntry(const ImportedScore& score, const NoteWriter& writer, const std:
         pieces.push_back(piece);
     }
     bool isNote = !entry.rest;
-    for (pugi::xml_node element : entry.elements) {
-        const ElementSpan& span = *score.Span(element);
-        edits.push_back(Edit{span.begin, span.end, writer.Write(element, pieces[0], true, isNote)});
+    std::vector<std::unique_ptr<ElementTree>> trees;
+    for (size_t begin : entry.elements) {
+        trees.push_back(std::make_unique<ElementTree>(text, begin));
+        writer.SetTree(trees.back().get());
+        const ElementSpan span = trees.back()->Span(trees.back()->Root());
+        edits.push_back(
+            Edit{span.begin, span.end, writer.Write(trees.back()->Root(), pieces[0], true, isNote)});
     }
     if (pieces.size() > 1) {
-        const ElementSpan& firstSpan = *score.Span(entry.elements.front());
-        std::string separator = text.substr(WhitespaceBefore(text, firstSpan.begin),
-                                            firstSpan.begin - WhitespaceBefore(text, firstSpan.begin));
+        size_t first = entry.elements.front();
+        std::string separator =
+            text.substr(WhitespaceBefore(text, first), first - WhitespaceBefore(text, first));
         std::string copies;
         for (size_t p = 1; p < pieces.size(); ++p) {
-            for (pugi::xml_node element : entry.elements) {
+            for (const auto& tree : trees) {
+                writer.SetTree(tree.get());
+                pugi::xml_node element = tree->Root();
                 Piece piece = pieces[p];
                 // A note tied onward in the input is tied onward from its last piece.
                 if (p + 1 == pieces.size() && isNote) {
@@ -429,9 +465,10 @@ void WriteEntry(const ImportedScore& score, const NoteWriter& writer, const std:
                 copies += separator + writer.Write(element, piece, false, isNote);
             }
         }
-        size_t at = score.Span(entry.elements.back())->end;
+        size_t at = ElementEnd(text.data(), text.size(), entry.elements.back());
         edits.push_back(Edit{at, at, copies});
     }
+    writer.SetTree(nullptr);
 }
 
 // Beam levels a note value carries (an 8th 1, a 16th 2...); -1 for an entry that is gone.
@@ -442,21 +479,26 @@ constexpr int kAllBeams = 8;
 // levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
 // left with one note becomes none. `levels` holds per entry the beam levels it keeps
 // (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
-std::map<const void*, std::string> PlanBeams(const ImportedLayer& layer,
-                                             const std::vector<int>& levels) {
-    std::map<const void*, std::string> plan;
+std::map<size_t, std::string> PlanBeams(const std::string& text, const ImportedLayer& layer,
+                                        const std::vector<int>& levels) {
+    std::map<size_t, std::string> plan;
     const size_t count = layer.entries.size();
+    std::vector<std::vector<std::unique_ptr<ElementTree>>> trees(count);
+    for (size_t k = 0; k < count; ++k)
+        for (size_t begin : layer.entries[k].elements)
+            trees[k].push_back(std::make_unique<ElementTree>(text, begin));
     for (int level = 1; level <= kAllBeams; ++level) {
-        // The beam elements of each entry at this level (all notes of a chord) and their value.
-        std::vector<std::vector<pugi::xml_node>> beams(count);
+        // The beam elements of each entry at this level (all notes of a chord, by offset) and
+        // their value.
+        std::vector<std::vector<size_t>> beams(count);
         std::vector<std::string> values(count);
         bool any = false;
         for (size_t k = 0; k < count; ++k)
-            for (pugi::xml_node element : layer.entries[k].elements)
-                for (pugi::xml_node beam : element.children("beam")) {
+            for (const auto& tree : trees[k])
+                for (pugi::xml_node beam : tree->Root().children("beam")) {
                     int number = std::atoi(beam.attribute("number").value());
                     if ((number > 0 ? number : 1) != level) continue;
-                    beams[k].push_back(beam);
+                    beams[k].push_back(tree->Span(beam).begin);
                     if (values[k].empty()) {
                         values[k] = beam.child_value();
                         size_t first = values[k].find_first_not_of(" \t\r\n");
@@ -476,7 +518,7 @@ std::map<const void*, std::string> PlanBeams(const ImportedLayer& layer,
                                     : r + 1 == run.size() ? "end"
                                                           : "continue";
                 if (value == values[run[r]]) continue;
-                for (pugi::xml_node beam : beams[run[r]]) plan[beam.internal_object()] = value;
+                for (size_t beam : beams[run[r]]) plan[beam] = value;
             }
             run.clear();
         };
@@ -561,15 +603,12 @@ std::string PairProblem(const ImportedEntry& note, const EXENTRY& noteAfter,
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
                    const std::string& text, std::string& result, ChangeSummary& summary) {
     std::vector<Edit> edits;
-    NoteWriter writer(score, text);
+    NoteWriter writer(text);
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
-        std::vector<EXENTRY> now = document.CellEntries(cell);
-        std::map<uint32_t, const EXENTRY*> byNumber;
-        for (const EXENTRY& record : now) {
-            uint32_t number = record.entryNumber;  // a packed field: copied, never bound
-            byNumber[number] = &record;
-        }
+        static const std::vector<EXENTRY> kNone;
+        const std::vector<EXENTRY>* stored = document.Entries(cell);
+        const std::vector<EXENTRY>& now = stored ? *stored : kNone;
         auto where = [&](const std::string& reason) {
             SkippedMusic skipped;
             skipped.partId = layer.partId;
@@ -582,7 +621,9 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         };
 
         // The same entries in the same order, less some rests, and no change but the
-        // command's own: a note lengthened by taking time from the rest right after it.
+        // command's own: a note lengthened by taking time from the rest right after it. The
+        // entries are matched in order by their numbers: a rest missing from its place is
+        // gone; anything else out of its place is a change the text cannot hold.
         const size_t count = layer.entries.size();
         std::string problem;
         size_t matched = 0;
@@ -593,19 +634,16 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 problem = "an entry that never reached the document";
                 continue;
             }
-            auto it = byNumber.find(entry.entryNumber);
-            if (it == byNumber.end()) {
-                if (!entry.rest) problem = "a note was removed";
-                continue;
-            }
             uint32_t numberThere =
                 matched < now.size() ? static_cast<uint32_t>(now[matched].entryNumber) : 0;
-            if (matched >= now.size() || numberThere != entry.entryNumber)
-                problem = "entries were reordered or added";
-            ++matched;
-            after[i] = it->second;
+            if (numberThere == entry.entryNumber) {
+                after[i] = &now[matched++];
+            } else if (!entry.rest) {
+                problem = "a note was removed, or entries were reordered";
+            }
         }
-        if (problem.empty() && matched != now.size()) problem = "entries were added";
+        if (problem.empty() && matched != now.size())
+            problem = "entries were added or reordered";
         std::vector<size_t> pairs;  // index of each lengthened note; its rest follows it
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
@@ -666,26 +704,28 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             int dots = 0;
             levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
         }
-        std::map<const void*, std::string> beamPlan = PlanBeams(layer, levels);
+        std::map<size_t, std::string> beamPlan = PlanBeams(text, layer, levels);
         writer.SetBeamPlan(&beamPlan);
         std::vector<bool> rewritten(count, false);
         for (size_t k : written) {
-            WriteEntry(score, writer, text, layer, layer.entries[k], after[k], edits, summary);
+            WriteEntry(writer, text, layer, layer.entries[k], after[k], edits, summary);
             rewritten[k] = true;
         }
         writer.SetBeamPlan(nullptr);
-        for (size_t k = 0; k < count; ++k) {
+        for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
             if (rewritten[k]) continue;
-            for (pugi::xml_node element : layer.entries[k].elements)
-                for (pugi::xml_node beam : element.children("beam")) {
-                    auto it = beamPlan.find(beam.internal_object());
+            for (size_t begin : layer.entries[k].elements) {
+                ElementTree tree(text, begin);
+                for (pugi::xml_node beam : tree.Root().children("beam")) {
+                    const ElementSpan span = tree.Span(beam);
+                    auto it = beamPlan.find(span.begin);
                     if (it == beamPlan.end()) continue;
-                    const ElementSpan& span = *score.Span(beam);
                     if (it->second.empty())
                         edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
                     else
                         edits.push_back(ReplaceContent(text, span, it->second));
                 }
+            }
         }
     }
     if (edits.empty()) {

@@ -30,6 +30,7 @@ int64_t Gcd(int64_t a, int64_t b) {
 }
 
 Rational Make(int64_t n, int64_t d) {
+    if (d == 1) return Rational{n, 1};  // the common case: whole units, nothing to reduce
     if (d < 0) {
         n = -n;
         d = -d;
@@ -38,9 +39,11 @@ Rational Make(int64_t n, int64_t d) {
     return Rational{n / g, d / g};
 }
 Rational Add(Rational a, Rational b) {
+    if (a.d == 1 && b.d == 1) return Rational{a.n + b.n, 1};
     return Make(a.n * b.d + b.n * a.d, a.d * b.d);
 }
 Rational Sub(Rational a, Rational b) {
+    if (a.d == 1 && b.d == 1) return Rational{a.n - b.n, 1};
     return Make(a.n * b.d - b.n * a.d, a.d * b.d);
 }
 bool Equal(Rational a, Rational b) {
@@ -51,7 +54,9 @@ bool Whole(Rational a) {
 }
 // A length in divisions as duration units (1024 to a quarter).
 Rational ToUnits(Rational length, Rational divisions) {
-    return Make(length.n * 1024 * divisions.d, length.d * divisions.n);
+    int64_t n = length.n * 1024 * divisions.d, d = length.d * divisions.n;
+    if (d > 0 && n % d == 0) return Rational{n / d, 1};
+    return Make(n, d);
 }
 
 // A decimal number as MusicXML writes it ("2", "0.5", " 3 "); false when it is none.
@@ -165,14 +170,15 @@ private:
     void ReadMeasure(pugi::xml_node measure, int index, PartState& part);
     void ReadAttributes(pugi::xml_node attributes, PartState& part);
     VoiceState* VoiceFor(const std::string& label, int staff, long stream);
-    void AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+    void AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element, Rational start,
+                  Rational length,
                   long stream, const PartState& part);
     VoiceState* FindVoice(const std::string& label, int staff) {
         for (auto& voice : voices_)
             if (voice->label == label && (staff == 0 || voice->staff == staff)) return voice.get();
         return nullptr;
     }
-    void MarkTuplet(VoiceState& voice, pugi::xml_node note, ImportedEntry& entry);
+    void MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member, ImportedEntry& entry);
     void PlaceShortMeasure(pugi::xml_node measure, int index, const std::string& measureNumber,
                            Rational content, const PartState& part);
     void ReportUnseenEnds(const VoiceState& voice, const PartState& part, int index,
@@ -183,6 +189,57 @@ private:
 
     ImportedScore& score_;
     std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
+};
+
+// Where an element's start tag begins in the text the document was parsed from.
+size_t ElementOffset(pugi::xml_node element) {
+    ptrdiff_t offset = element.offset_debug();
+    return offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
+}
+
+// The children of a <note> the import reads, found in one pass over them.
+struct NoteParts {
+    pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
+        timeModification;
+    explicit NoteParts(pugi::xml_node note) {
+        for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
+            const char* name = child.name();
+            switch (name[0]) {
+                case 'g':
+                    if (std::strcmp(name, "grace") == 0) grace = child;
+                    break;
+                case 'c':
+                    if (std::strcmp(name, "chord") == 0) chord = child;
+                    if (std::strcmp(name, "cue") == 0) cue = child;
+                    break;
+                case 'r':
+                    if (!rest && std::strcmp(name, "rest") == 0) rest = child;
+                    break;
+                case 'p':
+                    if (!pitch && std::strcmp(name, "pitch") == 0) pitch = child;
+                    break;
+                case 'u':
+                    if (!unpitched && std::strcmp(name, "unpitched") == 0) unpitched = child;
+                    break;
+                case 't':
+                    if (!tie && std::strcmp(name, "tie") == 0) tie = child;
+                    if (!timeModification && std::strcmp(name, "time-modification") == 0)
+                        timeModification = child;
+                    break;
+                case 'd':
+                    if (!duration && std::strcmp(name, "duration") == 0) duration = child;
+                    break;
+                case 'v':
+                    if (!voice && std::strcmp(name, "voice") == 0) voice = child;
+                    break;
+                case 's':
+                    if (!staff && std::strcmp(name, "staff") == 0) staff = child;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
 };
 
 int StaffOf(pugi::xml_node element, int fallback) {
@@ -347,7 +404,8 @@ int64_t Floor(Rational a) {
     return a.n >= 0 ? a.n / a.d : -((-a.n + a.d - 1) / a.d);
 }
 
-void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element,
+                        Rational start, Rational length,
                         long stream, const PartState& part) {
     // A voice written in several stretches (other voices, <backup>s between): its entries
     // keep the stretch they stand in, since a change may not move time across one.
@@ -376,7 +434,7 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, 
     int64_t hostStart = Floor(at);
     int64_t hostLength = Floor(end) - hostStart;
     if (entry.tuplets > 0) {
-        Rational written = WrittenLength(entry.elements.front(), length);
+        Rational written = WrittenLength(element, length);
         hostLength = Floor(written) > 0 ? Floor(written) : 1;
     }
     if (hostLength <= 0) Reject(voice, "a note shorter than a duration unit");
@@ -396,18 +454,18 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, 
 // Tuplet members: entries whose sounding length differs from the written one. The host marks
 // the entry on which a tuplet starts (one tuplet record per tuplet starting there); members
 // are never changed by the command.
-void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, ImportedEntry& entry) {
+void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member,
+                          ImportedEntry& entry) {
+    if (!member) {
+        voice.tupletDepth = 0;
+        return;
+    }
     int starts = 0, stops = 0;
     for (pugi::xml_node notations : note.children("notations"))
         for (pugi::xml_node tuplet : notations.children("tuplet")) {
             if (std::strcmp(tuplet.attribute("type").value(), "start") == 0) ++starts;
             if (std::strcmp(tuplet.attribute("type").value(), "stop") == 0) ++stops;
         }
-    bool member = static_cast<bool>(note.child("time-modification"));
-    if (!member) {
-        voice.tupletDepth = 0;
-        return;
-    }
     // Without brackets written, a run of members is one tuplet starting on its first note.
     bool previousMember = !voice.entries.empty() && voice.entries.back().tuplets > 0;
     if (starts == 0 && (!previousMember || voice.tupletDepth == 0)) starts = 1;
@@ -545,16 +603,18 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             ImportedEntry entry;
             entry.rest = true;
             entry.hidden = true;
-            entry.elements.push_back(child);
-            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            entry.elements.push_back(ElementOffset(child));
+            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
             lastVoice = nullptr;
         } else if (name == "note") {
-            std::string label = VoiceLabel(child);
-            bool chord = static_cast<bool>(child.child("chord"));
+            NoteParts parts(child);
+            std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
+            bool chord = static_cast<bool>(parts.chord);
             // A chord note without a voice of its own is in its chord's voice.
             if (label.empty()) label = chord && lastVoice ? lastVoice->label : "1";
-            int staff = StaffOf(child, 0);
-            if (child.child("grace")) {
+            int staff = 0;
+            if (parts.staff && !ParseInt(parts.staff.child_value(), staff)) staff = 0;
+            if (parts.grace) {
                 // A grace note takes no time: it stands between its voice's last entry and the
                 // next, which the command then does not join (as the host, where the grace
                 // note is an entry of its own, does not). It is never changed itself.
@@ -564,7 +624,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             }
             VoiceState* voice = nullptr;
             Rational length;
-            bool haveLength = ParseDecimal(child.child("duration").child_value(), length);
+            bool haveLength = ParseDecimal(parts.duration.child_value(), length);
             if (haveLength) length = ToUnits(length, part.divisions);
             if (chord && lastVoice && !lastVoice->entries.empty()) {
                 voice = lastVoice;
@@ -592,9 +652,9 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             const KeyState& key = part.keys[static_cast<size_t>(noteStaff - 1)];
 
             EXNOTE note{};
-            bool isRest = static_cast<bool>(child.child("rest"));
+            bool isRest = static_cast<bool>(parts.rest);
             if (!isRest) {
-                pugi::xml_node pitch = child.child("pitch");
+                pugi::xml_node pitch = parts.pitch;
                 std::string step;
                 int octave = 0;
                 int alter = 0;
@@ -612,7 +672,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                             alter = static_cast<int>(a.n);
                         }
                     }
-                } else if (pugi::xml_node unpitched = child.child("unpitched")) {
+                } else if (pugi::xml_node unpitched = parts.unpitched) {
                     step = Trimmed(unpitched.child_value("display-step"));
                     ok = ParseInt(unpitched.child_value("display-octave"), octave);
                 }
@@ -623,7 +683,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     PitchToNote(step[0], alter, octave, key.fifths, key.minor, note.displacement,
                                 note.raiseLower);
                 }
-                for (pugi::xml_node tie : child.children("tie"))
+                for (pugi::xml_node tie = parts.tie; tie; tie = tie.next_sibling("tie"))
                     if (std::strcmp(tie.attribute("type").value(), "start") == 0)
                         note.flags |= kNoteTieFlag;
             }
@@ -637,14 +697,14 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
                     entry.notes.push_back(note);
                 }
-                entry.elements.push_back(child);
+                entry.elements.push_back(ElementOffset(child));
                 continue;
             }
             ImportedEntry entry;
             entry.rest = isRest;
-            entry.cue = static_cast<bool>(child.child("cue"));
-            MarkTuplet(*voice, child, entry);
-            entry.elements.push_back(child);
+            entry.cue = static_cast<bool>(parts.cue);
+            MarkTuplet(*voice, child, static_cast<bool>(parts.timeModification), entry);
+            entry.elements.push_back(ElementOffset(child));
             if (!isRest) {
                 note.noteID = 1;
                 entry.notes.push_back(note);
@@ -652,7 +712,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             Rational start = cursor;
             cursor = Add(cursor, length);
             if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
-            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
         }
     }
 
@@ -703,40 +763,6 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
     voices_.clear();
 }
 
-bool MapSpans(ImportedScore& score, std::string& error) {
-    score.spanOf.clear();
-    score.spanOf.reserve(score.spans.size());
-    size_t index = 0;
-    bool ok = true;
-    struct Walker : pugi::xml_tree_walker {
-        ImportedScore* score;
-        size_t* index;
-        bool* ok;
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() != pugi::node_element) return true;
-            if (*index >= score->spans.size() || score->spans[*index].name != node.name()) {
-                *ok = false;
-                return false;
-            }
-            score->spanOf.emplace_back(node.internal_object(), (*index)++);
-            return true;
-        }
-    } walker;
-    walker.score = &score;
-    walker.index = &index;
-    walker.ok = &ok;
-    score.xml.traverse(walker);
-    std::sort(score.spanOf.begin(), score.spanOf.end(),
-              [](const std::pair<const void*, size_t>& a, const std::pair<const void*, size_t>& b) {
-                  return std::less<const void*>()(a.first, b.first);
-              });
-    if (!ok || index != score.spans.size()) {
-        error = "the element structure could not be mapped onto the text";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16_t& displacement,
@@ -762,8 +788,11 @@ void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16
 }
 
 ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {
-    pugi::xml_parse_result parsed =
-        score.xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    // Text is kept in the element nodes themselves (no node of its own for <step>C</step>):
+    // half the nodes for MusicXML, where most elements hold only text.
+    pugi::xml_parse_result parsed = score.xml.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata,
+        pugi::encoding_utf8);
     if (!parsed) {
         error = std::string("the XML does not parse: ") + parsed.description() + " at byte " +
                 std::to_string(parsed.offset);
@@ -780,8 +809,15 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
             "not a MusicXML score (the root element is <" + rootName + ">, not <score-partwise>)";
         return ImportResult::NotMusicXml;
     }
-    if (!ScanElementSpans(text, score.spans, error) || !MapSpans(score, error)) {
-        error = "cannot locate the elements in the text: " + error;
+    score.text = text.data();
+    score.textSize = text.size();
+    // Elements are found in the text by the parser's offsets of their names: the root must
+    // stand where its offset says.
+    ptrdiff_t rootOffset = root.offset_debug();
+    if (rootOffset < 1 || static_cast<size_t>(rootOffset) >= text.size() ||
+        text[static_cast<size_t>(rootOffset) - 1] != '<' ||
+        text.compare(static_cast<size_t>(rootOffset), rootName.size(), rootName) != 0) {
+        error = "cannot locate the elements in the text";
         return ImportResult::Unmappable;
     }
     Importer importer(score);

@@ -137,7 +137,10 @@ bool ReplaceAtomically(const std::string& path, const std::string& target,
         // the writer's, as any rewrite by the owner would make it.
         if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) errno = 0;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // A file that replaces another reaches the disk before the rename, so that a crash leaves
+    // the old file or the new one, never an empty one; a new file has nothing to lose and is
+    // left to the system's own writing back (a folder run writes hundreds of them).
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && (!existing || ::fsync(fd) == 0);
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

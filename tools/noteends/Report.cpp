@@ -106,7 +106,8 @@ std::string ReportJson(const std::string& command, const std::vector<FileOutcome
                Quoted(o.output) + ",\n      \"status\": \"" + Status(o) +
                "\",\n      \"exit code\": " + std::to_string(o.code);
         if (!o.error.empty()) out += ",\n      \"error\": " + Quoted(o.error);
-        out += ",\n      \"lengthened\": " + std::to_string(o.lengthened) +
+        out += ",\n      \"voice-measures\": " + std::to_string(o.voiceMeasures) +
+               ",\n      \"lengthened\": " + std::to_string(o.lengthened) +
                ",\n      \"rests shortened\": " + std::to_string(o.shortened) +
                ",\n      \"rests removed\": " + std::to_string(o.removed) +
                ",\n      \"changes\": [";
@@ -158,6 +159,7 @@ std::string PackOutcome(const FileOutcome& o) {
     Put(out, o.lengthened);
     Put(out, o.shortened);
     Put(out, o.removed);
+    Put(out, o.voiceMeasures);
     Put(out, o.summary);
     Put(out, static_cast<long>(o.changes.size()));
     for (const ChangedEntry& c : o.changes) {
@@ -201,6 +203,7 @@ bool UnpackOutcome(const std::string& bytes, FileOutcome& o) {
     o.lengthened = r.Number();
     o.shortened = r.Number();
     o.removed = r.Number();
+    o.voiceMeasures = r.Number();
     o.summary = r.Next();
     long changes = r.Number();
     for (long i = 0; r.ok && i < changes; ++i) {

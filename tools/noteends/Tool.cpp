@@ -468,6 +468,9 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     ImportedScore score;
     ImportResult imported = ImportMusicXml(file.xml, score, error);
     if (imported != ImportResult::Ok) return fail(kExitInput, input + ": " + error + "; nothing was written");
+    // The entries hold what the rest of the run needs (offsets into the text for the export):
+    // the parsed document goes, and with it most of the memory the import took.
+    score.xml.reset();
     EREGION region{};
     if (!ResolveRegion(options.region, score, region, error)) return fail(kExitUsage, input + ": " + error);
     RunResult result;
@@ -476,18 +479,21 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     bool changed = result.changes.Changed();
     bool writes = !options.dryRun && !options.check && !output.empty();
     if (writes) {
+        // A changed plain UTF-8 score is written as the export left it: no copy of the text.
+        bool asText = changed && !IsArchiveName(output) && file.encoding == TextEncoding::Utf8;
         std::string bytes;
-        if (!EncodeScoreFile(file, changed ? &result.text : nullptr, IsArchiveName(output),
-                             output, bytes, error) ||
-            !WriteOutput(output, bytes, error)) {
+        if (!asText && !EncodeScoreFile(file, changed ? &result.text : nullptr,
+                                        IsArchiveName(output), output, bytes, error))
             return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
-        }
+        if (!WriteOutput(output, asText ? result.text : bytes, error))
+            return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
     }
     outcome.changed = changed;
     outcome.lengthened = result.changes.lengthened;
     outcome.shortened = result.changes.shortened;
     outcome.removed = result.changes.removed;
     outcome.changes = std::move(result.changes.details);
+    outcome.voiceMeasures = static_cast<long>(score.layers.size());
     outcome.shortMeasures = score.shortMeasures;
     outcome.leftAlone = score.skipped;
     outcome.leftAlone.insert(outcome.leftAlone.end(), result.changes.unwritten.begin(),
@@ -505,6 +511,7 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     if (region.end.position != kRegionToMeasureEnd)
         report << ", to position " << region.end.position;
     report << "\n";
+    report << "voice-measures read: " << outcome.voiceMeasures << "\n";
     report << "cells walked: " << result.cellsWalked << "\n";
     report << "notes and chords lengthened: " << outcome.lengthened << "\n";
     report << "rests shortened: " << outcome.shortened << "\n";

@@ -59,6 +59,7 @@ struct FileOutcome {
     std::string error;
     bool changed = false;
     long lengthened = 0, shortened = 0, removed = 0;
+    long voiceMeasures = 0;  // voices of measures read into layers
     std::vector<ChangedEntry> changes;
     std::vector<SkippedMusic> leftAlone;
     std::vector<ShortMeasure> shortMeasures;  // and where their music was placed
