@@ -119,6 +119,7 @@ struct StaffState {
 
 // What the note elements stand under: kept per <note> element for the pass over the entries.
 struct NoteContext {
+    pugi::xml_node element;      // the <note>
     std::vector<int16_t> clefs;  // per staff of the part: the clef in effect there
     Transposition transposition;  // of the note's own staff
 };
@@ -161,7 +162,8 @@ private:
     ImportedScore& score_;
     ScoreAttributes& out_;
     std::vector<Part> parts_;
-    std::unordered_map<const void*, NoteContext> notes_;
+    // By where the <note> starts in the text, as the imported entries keep their elements.
+    std::unordered_map<size_t, NoteContext> notes_;
 };
 
 void AttributeReader::Run() {
@@ -387,7 +389,9 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                 if (child.child("staff") && ReadInt(child.child_value("staff"), staff) &&
                     (staff < 1 || staff > state.staves))
                     staff = 1;
-                NoteContext& context = notes_[child.internal_object()];
+                ptrdiff_t offset = child.offset_debug();
+                NoteContext& context = notes_[offset > 0 ? static_cast<size_t>(offset) - 1 : 0];
+                context.element = child;
                 context.transposition = staves[static_cast<size_t>(staff - 1)].transposition;
                 for (const StaffState& s : staves)
                     context.clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
@@ -523,9 +527,9 @@ void AttributeReader::RewriteEntries() {
         for (ImportedEntry& entry : layer.entries) {
             if (entry.rest || entry.notes.size() != entry.elements.size()) continue;
             for (size_t n = 0; n < entry.notes.size(); ++n) {
-                pugi::xml_node element = entry.elements[n];
-                auto context = notes_.find(element.internal_object());
+                auto context = notes_.find(entry.elements[n]);
                 if (context == notes_.end()) continue;
+                pugi::xml_node element = context->second.element;
                 // The entry stands on its layer's staff, whatever staff a note names.
                 if (n == 0 && inPart < context->second.clefs.size())
                     entry.clef = context->second.clefs[inPart];
