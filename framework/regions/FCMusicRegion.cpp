@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/entries/FCNoteEntry.h"
 #include "framework/regions/FCCell.h"
 #include "hostapi/FXWrappers.h"
 
@@ -91,13 +90,6 @@ bool FCMusicRegion::_IsPosWithinBounds(int32_t measure, int32_t position) const 
 bool FCMusicRegion::IsMeasurePosWithin(int32_t measure, int32_t position) const {
     if (measure < _region.start.measure || measure > _region.end.measure) return false;
     return _IsPosWithinBounds(measure, position);
-}
-
-bool FCMusicRegion::IsEntryPosWithin(FCNoteEntry* entry) const {
-    if (entry == nullptr) return false;
-    if (!IsMeasureIncluded(entry->GetMeasure())) return false;
-    if (!IsStaffIncluded(entry->GetStaff())) return false;
-    return _IsPosWithinBounds(entry->GetMeasure(), entry->GetMeasurePos());
 }
 
 bool FCMusicRegion::IsCellPosWithin(FCCell* cell, int32_t position) const {
