@@ -19,6 +19,7 @@
 
 #include "refhost/ReferenceHost.h"
 #include "tools/noteends/MusicXmlImport.h"
+#include "tools/noteends/OutputFile.h"
 #include "tools/noteends/Tool.h"
 #include "tools/noteends/XmlSpans.h"
 
@@ -201,8 +202,8 @@ void BM_ToolWrite(benchmark::State& state) {
     noteends::ReadScoreFile(Largest(), file, error);
     for (auto _ : state) {
         std::string bytes;
-        noteends::EncodeScoreFile(file, &file.xml, false, bytes, error);
-        noteends::WriteFileAtomically(OutputPath("write.xml"), bytes, error);
+        noteends::EncodeScoreFile(file, &file.xml, false, OutputPath("write.xml"), bytes, error);
+        noteends::WriteOutput(OutputPath("write.xml"), bytes, error);
     }
     std::remove(OutputPath("write.xml").c_str());
 }

@@ -110,15 +110,15 @@ TEST_F(FCTupletTest, SettersWriteOnlyTheirFieldAndOutOfRangeValuesWriteZero) {
         *tuplet._GetTupletRecord() = Def(startA, static_cast<uint16_t>(startB | 0x3000));
         tuplet._GetTupletRecord()->optionsB = startB;
         c.set(tuplet);
-        EXPECT_EQ(c.bitsA, tuplet._GetTupletRecord()->optionsA);
-        EXPECT_EQ(c.bitsB, tuplet._GetTupletRecord()->optionsB);
+        EXPECT_EQ(c.bitsA, +tuplet._GetTupletRecord()->optionsA);
+        EXPECT_EQ(c.bitsB, +tuplet._GetTupletRecord()->optionsB);
     }
     // Appearance 2 then 0 leaves both bits clear.
     FCTuplet tuplet;
     tuplet.SetAppearanceMode(FCTuplet::APPEARANCEMODE_BOTH);
     tuplet.SetAppearanceMode(FCTuplet::APPEARANCEMODE_NONE);
-    EXPECT_EQ(0, tuplet._GetTupletRecord()->optionsA);
-    EXPECT_EQ(0, tuplet._GetTupletRecord()->optionsB);
+    EXPECT_EQ(0, +tuplet._GetTupletRecord()->optionsA);
+    EXPECT_EQ(0, +tuplet._GetTupletRecord()->optionsB);
 }
 
 TEST_F(FCTupletTest, LoadsChangesAndSavesTheTupletOfAnEntry) {
@@ -135,7 +135,7 @@ TEST_F(FCTupletTest, LoadsChangesAndSavesTheTupletOfAnEntry) {
     ASSERT_TRUE(tuplet.Save());
     EDTTuplet2005 stored;
     ASSERT_TRUE(doc().GetEntryTuplet(number, 0, &stored));
-    EXPECT_EQ(0x2012, stored.optionsB);
+    EXPECT_EQ(0x2012, +stored.optionsB);
     EXPECT_FALSE(tuplet.LoadNext()) << "the entry has one tuplet";
     EXPECT_EQ(0, tuplet.GetItemInci());
 }
@@ -154,7 +154,7 @@ TEST_F(FCTupletTest, NewTupletRecordSetsOnlyTheTupletFlagOfItsEntry) {
     EXPECT_EQ(before | kEntryTupletFlag, Entry(1)->GetEntryFlags());
     EDTTuplet2005 stored;
     ASSERT_TRUE(doc().GetEntryTuplet(Entry(1)->GetEntryNumber(), 0, &stored));
-    EXPECT_EQ(0x0001, stored.optionsB);
+    EXPECT_EQ(0x0001, +stored.optionsB);
     tuplet._SetEntryFlag(Entry(1), false);
     EXPECT_EQ(before, Entry(1)->GetEntryFlags());
 }
@@ -178,7 +178,7 @@ TEST_F(FCTupletTest, CloneCopiesOnlyARecordTheSourceHolds) {
     EXPECT_EQ(FCTuplet::APPEARANCEMODE_BOTH, loaded.GetAppearanceMode());
     EDTTuplet2005 stored;
     ASSERT_TRUE(doc().GetEntryTuplet(number, 0, &stored));
-    EXPECT_EQ(0x8003, stored.optionsB);
+    EXPECT_EQ(0x8003, +stored.optionsB);
 
     // A clone of the loaded one holds its own copy of all 30 bytes.
     std::unique_ptr<__FCBaseData> clone(loaded.CreateClone());

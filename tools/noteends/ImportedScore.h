@@ -14,18 +14,33 @@
 #include <vector>
 
 #include "hostapi/EnigmaLayouts.h"
+#include "tools/noteends/ScoreAttributes.h"
 #include "tools/noteends/XmlSpans.h"
 
 namespace noteends {
+
+// An exact time in duration units: n / d, d > 0, reduced. MusicXML divisions need not map
+// onto whole duration units; the tool keeps the exact times and gives the host whole ones.
+struct ExactUnits {
+    int64_t n = 0;
+    int64_t d = 1;
+};
 
 // One entry of a layer: a note, a chord, a rest, or a hidden rest made from a <forward>.
 struct ImportedEntry {
     uint32_t entryNumber = 0;  // the document's number, known once the document is built
     bool rest = false;
     bool hidden = false;                   // a <forward>: a rest nobody sees
+    bool cue = false;                      // a cue note or rest: the command never changes it
+    bool graceAfter = false;               // grace notes stand between it and the next entry
+    int tuplets = 0;                       // nesting depth of the tuplets it belongs to
+    int tupletStarts = 0;                  // tuplets that start on it (host tuplet records)
+    int piece = 0;                         // stretch of its voice between other music
+    ExactUnits start, end;                 // exact times in the measure, duration units
     int32_t position = 0;                  // duration units from the start of the measure
-    int32_t duration = 0;                  // duration units
+    int32_t duration = 0;                  // duration units (written ones for tuplet members)
     int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
+    int16_t clef = 0;                      // index in the score's clef table (attributes.clefs)
     std::vector<EXNOTE> notes;             // the note records (none for a rest)
     std::vector<pugi::xml_node> elements;  // <note> elements (all notes of a chord) or <forward>
 };
@@ -37,6 +52,7 @@ struct ImportedLayer {
     int layer = 0;    // 0-based
     std::string partId;
     std::string voice;
+    std::string measureNumber;  // the measure's own number attribute, for reports
     std::vector<ImportedEntry> entries;
 };
 
@@ -48,6 +64,15 @@ struct SkippedMusic {
     std::string voice;
     std::string measureNumber;  // the measure's own number attribute, for messages
     std::string reason;
+};
+
+// A measure shorter than its time signature, and where its music was placed: against the end
+// of the measure (a pickup, or the rest of a measure split by a repeat) or at its start.
+struct ShortMeasure {
+    std::string partId;
+    int measure = 0;
+    std::string measureNumber;
+    bool atEnd = false;
 };
 
 struct ImportedScore {
@@ -63,6 +88,10 @@ struct ImportedScore {
     std::vector<std::string> staffParts;  // part id of each staff
     std::vector<ImportedLayer> layers;
     std::vector<SkippedMusic> skipped;
+    std::vector<ShortMeasure> shortMeasures;
+    int maxVoicesPerStaff = 0;  // the most voices (layers) any staff of a measure needs
+    // Keys, times, measure numbers, staff names and transpositions, clefs (ScoreAttributes.h).
+    ScoreAttributes attributes;
 
     const ElementSpan* Span(pugi::xml_node node) const {
         const void* key = node.internal_object();

@@ -11,14 +11,23 @@ bool IsNameChar(char c) {
     return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/' || c == '\0');
 }
 
-// Skips a document type declaration, whose internal subset may hold '<' and '>'.
+// Skips a document type declaration, whose internal subset may hold '<' and '>' and whose
+// comments and processing instructions may hold anything, quotes and brackets included.
 size_t SkipDoctype(const std::string& text, size_t at) {
     int depth = 0;
     char quote = 0;
-    for (size_t i = at; i < text.size(); ++i) {
+    for (size_t i = at + 2; i < text.size(); ++i) {
         char c = text[i];
         if (quote) {
             if (c == quote) quote = 0;
+        } else if (text.compare(i, 4, "<!--") == 0) {
+            size_t close = text.find("-->", i + 4);
+            if (close == std::string::npos) return close;
+            i = close + 2;
+        } else if (text.compare(i, 2, "<?") == 0) {
+            size_t close = text.find("?>", i + 2);
+            if (close == std::string::npos) return close;
+            i = close + 1;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '[') {
