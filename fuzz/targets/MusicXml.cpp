@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // What is written reads again, in the file's own form and as plain text.
         for (int archive = 0; archive < 2; ++archive) {
             std::string bytes;
-            if (!noteends::EncodeScoreFile(file, &changed, archive == 1, bytes, error)) continue;
+            const std::string name = archive == 1 ? "score.mxl" : "score.musicxml";
+            if (!noteends::EncodeScoreFile(file, &changed, archive == 1, name, bytes, error))
+                continue;
             noteends::ScoreFile again;
             FUZZ_CHECK(ReadInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), again));
             noteends::ImportedScore reimported;

@@ -1,10 +1,11 @@
 // Offsets read from a damaged archive: a directory or local header offset near the top of the
-// 32-bit range must be refused, not wrapped around into a read before the archive's bytes
-// (found by the MusicXML fuzz target; the sanitizer build catches the read).
+// 32-bit range must be refused, never wrapped around into a read before the archive's bytes
+// (the fuzz target found such a read in an earlier zip reader; the sanitizer build catches it).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/noteends/Zip.h"
@@ -15,31 +16,28 @@ void Put32At(std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-size_t Find(const std::string& bytes, const char* signature) {
-    return bytes.find(std::string(signature, 4));
-}
-
 TEST(ZipOffsetsTest, OffsetsThatWouldWrapAroundAreRefused) {
-    std::vector<noteends::ZipEntry> entries(1);
-    std::string error;
-    entries[0].name = "score.musicxml";
-    ASSERT_TRUE(noteends::SetEntryData(entries[0], "<score-partwise/>", error));
-    const std::string archive = noteends::WriteZip(entries);
-    const size_t central = Find(archive, "PK\x01\x02");
-    const size_t end = Find(archive, "PK\x05\x06");
+    std::string archive, error;
+    ASSERT_TRUE(noteends::CreateZip({{"score.musicxml", "<score-partwise/>"}}, archive, error));
+    const size_t central = archive.find(std::string("PK\x01\x02", 4));
+    const size_t end = archive.find(std::string("PK\x05\x06", 4));
     ASSERT_NE(central, std::string::npos);
     ASSERT_NE(end, std::string::npos);
-    std::vector<noteends::ZipEntry> read;
-    ASSERT_TRUE(noteends::ReadZip(archive, read, error)) << error;
+    std::string data;
+    ASSERT_EQ(noteends::ReadZipMember(archive, "score.musicxml", 1 << 20, data, error),
+              noteends::ZipResult::Ok)
+        << error;
 
     for (uint32_t offset : {0xFFFFFFFFu - 20, 0xFFFFFFF0u, 0xFFFFFFE2u}) {
         SCOPED_TRACE(offset);
         std::string localOffset = archive;
         Put32At(localOffset, central + 42, offset);
-        EXPECT_FALSE(noteends::ReadZip(localOffset, read, error));
+        EXPECT_NE(noteends::ReadZipMember(localOffset, "score.musicxml", 1 << 20, data, error),
+                  noteends::ZipResult::Ok);
         std::string directoryOffset = archive;
         Put32At(directoryOffset, end + 16, offset);
-        EXPECT_FALSE(noteends::ReadZip(directoryOffset, read, error));
+        std::vector<std::string> names;
+        EXPECT_NE(noteends::ListZip(directoryOffset, names, error), noteends::ZipResult::Ok);
     }
 }
 
