@@ -35,8 +35,15 @@ int32_t FXCALL FinaleExtensionGetMenuStatus(uint32_t) {
 
 int32_t FXCALL FinaleExtensionInvoke(uint32_t, int32_t index, EREGION* selection, uint32_t) {
     const bool quarters = static_cast<int16_t>(index & 0xFFFF) == kQuartersCommandIndex;
-    FCMusicRegion region(selection);
-    ApplyNoteEnds(&region, quarters);
+    // Nothing the module calls reports failure by throwing; should anything still throw (the
+    // standard library out of memory), the exception ends the command here instead of
+    // unwinding into the host, which would end the host with the user's document. Every cell
+    // is saved only once its change is complete, so the cells not finished stay as they were.
+    try {
+        FCMusicRegion region(selection);
+        ApplyNoteEnds(&region, quarters);
+    } catch (...) {
+    }
     // Entry and note objects of the walk were recycled through free lists; the module keeps
     // nothing between the host's calls.
     ReleaseKeptBlocks();

@@ -10,6 +10,28 @@ namespace {
 constexpr int64_t kLongestDuration = INT16_MAX;  // durations are stored in 16 bits
 constexpr int64_t kLatestPosition = INT32_MAX;   // measure positions are stored in 32 bits
 
+// Whether an entry's written end is where the next entry of its layer starts. The host keeps
+// each entry's position in real time but its written duration, so inside a tuplet a member's
+// position plus its duration is not the next entry's position. The last entry of a layer has
+// nothing to be out of step with.
+bool IsOutOfStep(const FCNoteEntry* entry) {
+    const FCNoteEntry* next = entry->GetNext();
+    if (next == nullptr) return false;
+    return int64_t{entry->GetMeasurePos()} + entry->GetDuration() != next->GetMeasurePos();
+}
+
+// Whether an entry belongs to a tuplet. The host flags only the entry where a tuplet starts;
+// the later members are the entries after it that stay out of step with real time, up to and
+// including the last member, whose written end is not where the entry after the tuplet starts
+// either. That entry is in step again (its end is its successor's start), which ends the run.
+bool IsTupletMember(const FCNoteEntry* entry) {
+    for (const FCNoteEntry* member = entry; member != nullptr; member = member->GetPrevious()) {
+        if (member->IsTuplet()) return true;
+        if (!IsOutOfStep(member)) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 int FCNoteEndChanger::GetGrid() const {
@@ -22,10 +44,11 @@ bool FCNoteEndChanger::Iterate(__FCBase* object) {
     FCNoteEntry* next = entry->GetNext();
     if (next == nullptr || next->IsNote()) return true;
     if (next->GetMeasure() != entry->GetMeasure()) return true;
-    // Inside a tuplet the notated duration is not the time the entry takes, so its end
-    // cannot be compared with the grid; such an entry, or a rest that is part of a tuplet,
-    // stays as it is.
-    if (entry->IsTuplet() || next->IsTuplet()) return true;
+    // Inside a tuplet the written duration is not the time the entry takes, so its end cannot
+    // be compared with the grid: a member of a tuplet stays as it is, and so does a note before
+    // a rest that starts a tuplet. (A rest after a note that is not a member can belong to a
+    // tuplet only by starting it.)
+    if (IsTupletMember(entry) || next->IsTuplet()) return true;
 
     // Ends and the target are computed in 64 bits: a position near the top of its 32-bit
     // field plus a duration must not overflow.

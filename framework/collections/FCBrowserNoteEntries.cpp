@@ -19,8 +19,10 @@ bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHand
         if (!keep) break;
     }
     if (handler->GetSaveAfterIterate()) {
-        if (_deleteNullEntries) entries.DeleteAllNullEntries();
-        entries.Save();
+        // A cell whose null entries the host would not remove is not saved: it stays as it was
+        // rather than keep entries of no length (a rest used up, left in place).
+        const bool clean = !_deleteNullEntries || entries.DeleteAllNullEntries();
+        if (clean) entries.Save();
     }
     return keep;
 }

@@ -1,5 +1,7 @@
 #include "framework/collections/__FCBrowserRegionBase.h"
 
+#include <new>
+
 #include "framework/regions/FCCell.h"
 #include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
@@ -21,7 +23,10 @@ int32_t __FCBrowserRegionBase::ForEachInRegion(FCIteratorHandler* handler, FCMus
         for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
             const int staff = FX_SlotToInst(slot, region->GetStartOrderList(), kHostVersionWord);
             if (staff <= 0) continue;  // no staff in that slot: no cell to visit
-            FCCell* cell = new FCCell(measure, staff);
+            // Without memory for the cell the walk ends here; the cells not visited stay as
+            // they were.
+            FCCell* cell = new (std::nothrow) FCCell(measure, staff);
+            if (cell == nullptr) return count;
             const bool keep = RegionIterateCellHandler(cell, handler, region);
             delete cell;
             if (!keep) return count;

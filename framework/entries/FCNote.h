@@ -23,10 +23,11 @@ public:
     const char* ClassName() override { return "FCNote"; }
 
     // Note objects come and go with every entry set up; their memory is reused through a
-    // free list. A derived class of another size gets plain heap memory.
-    static void* operator new(std::size_t size) {
-        return size == sizeof(FCNote) ? __FCBlockPool<sizeof(FCNote)>::Take()
-                                      : ::operator new(size);
+    // free list. A derived class of another size gets plain heap memory. Null when there is no
+    // memory (nothing is thrown: a new-expression then answers null).
+    static void* operator new(std::size_t size) noexcept {
+        return size == sizeof(FCNote) ? __FCBlockPool<sizeof(FCNote)>::TryTake()
+                                      : ::operator new(size, std::nothrow);
     }
     static void operator delete(void* block, std::size_t size) {
         if (size == sizeof(FCNote)) {

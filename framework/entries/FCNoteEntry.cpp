@@ -1,6 +1,7 @@
 #include "framework/entries/FCNoteEntry.h"
 
 #include <cstring>
+#include <new>
 
 #include "framework/entries/FCNotePitch.h"
 #include "hostapi/FXWrappers.h"
@@ -41,12 +42,20 @@ int FCNoteEntry::_UsableNoteCount() const {
     return _entry != nullptr ? ClampNoteCount(_entry->noteCount) : 0;
 }
 
-void FCNoteEntry::_UpdateNoteCollection() {
+bool FCNoteEntry::_UpdateNoteCollection() {
     ClearAll();
     const int count = _UsableNoteCount();
+    // Room first, so that no Add below has to grow (and could drop a note object).
+    if (!_RequireElement(count)) return false;
     for (int i = 0; i < count; ++i) {
-        Add(new FCNote(i, &_entry->notes[i], this));
+        FCNote* note = new FCNote(i, &_entry->notes[i], this);
+        if (note == nullptr) {
+            ClearAll();
+            return false;
+        }
+        Add(note);
     }
+    return true;
 }
 
 void FCNoteEntry::_PackEXENTRYNotes() {
@@ -144,17 +153,23 @@ int16_t FCNoteEntry::_FindUniqueNoteID() const {
 }
 
 FCNote* FCNoteEntry::_MakeNewNoteAt(int slot) {
-    std::memset(&_entry->notes[slot], 0, sizeof(EXNOTE));
+    // The object first: without memory the record keeps every byte.
     FCNote* note = new FCNote(slot, &_entry->notes[slot], this);
+    if (note == nullptr) return nullptr;
+    std::memset(&_entry->notes[slot], 0, sizeof(EXNOTE));
     note->_SetNoteFlag(kNoteCreatedFlag, true);
     return note;
 }
 
 FCNote* FCNoteEntry::AddNewNote() {
     if (GetCount() >= kMaxNotesPerEntry || !IsNote()) return nullptr;
+    // Room in the collection before the note is made: an Add that could not grow would delete
+    // the note this operation returns.
+    if (!_RequireElement(1)) return nullptr;
     const int slot = GetCount();
     const int16_t id = _FindUniqueNoteID();
     FCNote* note = _MakeNewNoteAt(slot);
+    if (note == nullptr) return nullptr;
     note->SetNoteID(id);
     Add(note);
     // The record now holds exactly the notes of the collection, whatever count it held.
@@ -203,10 +218,15 @@ void FCNoteEntry::MakeRest() {
 
 void FCNoteEntry::MakeMovableRest() {
     if (GetCount() == 0) {
-        Add(_MakeNewNoteAt(0));
+        // Without memory for the note object the entry stays exactly as it was.
+        if (!_RequireElement(1)) return;
+        FCNote* note = _MakeNewNoteAt(0);
+        if (note == nullptr) return;
+        Add(note);
         _entry->noteCount = 1;
     }
     FCNote* first = GetItemAt(0);
+    if (first == nullptr) return;
     first->SetNoteID(kMovableRestNoteID);
     _SetEntryFlag(kEntryDefaultRestFlag, false);
     first->SetDisplacement(kMovableRestDisplacement);
@@ -314,14 +334,25 @@ FCNote* FCNoteEntry::FindPitch(FCNote* note) const {
 }
 
 FCNoteEntry* FCNoteEntry::CreateShallowClone() const {
-    return new FCNoteEntry(_entry, _frame, nullptr);
+    FCNoteEntry* clone = new FCNoteEntry(_entry, _frame, nullptr);
+    if (clone != nullptr && !clone->_HasAllNotes()) {
+        delete clone;
+        return nullptr;
+    }
+    return clone;
 }
 
 FCNotePitches* FCNoteEntry::CreateNotePitches() const {
-    FCNotePitches* pitches = new FCNotePitches();
-    if (!IsNote()) return pitches;
+    FCNotePitches* pitches = new (std::nothrow) FCNotePitches();
+    if (pitches == nullptr || !IsNote()) return pitches;
     for (int i = 0; i < GetCount(); ++i) {
-        pitches->Add(new FCNotePitch(GetItemAt(i)->GetNoteRecord()));
+        FCNotePitch* pitch = new FCNotePitch(GetItemAt(i)->GetNoteRecord());
+        if (pitch != nullptr) pitches->Add(pitch);
+        // A pitch not made, or not kept by a collection that could not grow: no partial list.
+        if (pitches->GetCount() != i + 1) {
+            delete pitches;
+            return nullptr;
+        }
     }
     return pitches;
 }

@@ -28,9 +28,11 @@ public:
 
     // Entry objects are made and deleted for every record of every cell walked; their memory
     // is reused through a free list. A derived class of another size gets plain heap memory.
-    static void* operator new(std::size_t size) {
-        return size == sizeof(FCNoteEntry) ? __FCBlockPool<sizeof(FCNoteEntry)>::Take()
-                                           : ::operator new(size);
+    // Null when there is no memory (nothing is thrown: a new-expression then answers null).
+    // An entry made without memory for all its note objects holds none: see _HasAllNotes.
+    static void* operator new(std::size_t size) noexcept {
+        return size == sizeof(FCNoteEntry) ? __FCBlockPool<sizeof(FCNoteEntry)>::TryTake()
+                                           : ::operator new(size, std::nothrow);
     }
     static void operator delete(void* block, std::size_t size) {
         if (size == sizeof(FCNoteEntry)) {
@@ -77,14 +79,20 @@ public:
         return static_cast<FCNote*>(__FCCollection::GetItemAt(index));
     }
 
-    void _UpdateNoteCollection();
+    // Remakes the note objects; false, with none left, when the memory for them could not be
+    // had (the record is untouched either way).
+    bool _UpdateNoteCollection();
+    // Whether the entry holds one note object per note record in use; false only after the
+    // memory for them ran out.
+    bool _HasAllNotes() const { return GetCount() == _UsableNoteCount(); }
     void _PackEXENTRYNotes();
     int CalcHighestDisplacement() const;
     int16_t CalcDisplacementRange() const;
     FCNote* FindHighestNote(FCNote* below) const;
     FCNote* FindLowestNote() const;
     int16_t _FindUniqueNoteID() const;
-    // A new blank note, owned by this entry; null on a rest or at 12 notes.
+    // A new blank note, owned by this entry; null on a rest, at 12 notes or without memory
+    // (the record is then unchanged).
     FCNote* AddNewNote();
     void TieAll(bool state);
     void SetAccidentals(bool state);
@@ -101,9 +109,9 @@ public:
     int AddPitches(FCNoteEntry* source);
     bool AddPitch(FCNote* note);
     FCNote* FindPitch(FCNote* note) const;
-    // Owned by the caller; shares this entry's record.
+    // Owned by the caller; shares this entry's record. Null without memory.
     FCNoteEntry* CreateShallowClone() const;
-    // Owned by the caller; one copied pitch per note, empty for a rest.
+    // Owned by the caller; one copied pitch per note, empty for a rest. Null without memory.
     FCNotePitches* CreateNotePitches() const;
 
 private:

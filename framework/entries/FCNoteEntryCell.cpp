@@ -1,12 +1,12 @@
 #include "framework/entries/FCNoteEntryCell.h"
 
-#include <cstdlib>
+#include <cstdint>
 
 #include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
 
 namespace {
-constexpr long kClosestPosReach = 20000;  // duration units; farther entries are not "close"
+constexpr int64_t kClosestPosReach = 20000;  // duration units; farther entries are not "close"
 constexpr int32_t kOrdinaryLoad = 1;
 }  // namespace
 
@@ -60,7 +60,10 @@ bool FCNoteEntryCell::Load() {
             return false;
         }
     }
-    _SetupEntries();
+    if (!_SetupEntries()) {
+        _FreeFrames();
+        return false;
+    }
     return true;
 }
 
@@ -73,20 +76,32 @@ bool FCNoteEntryCell::Save() {
     return saved;
 }
 
-void FCNoteEntryCell::_SetupEntries() {
+bool FCNoteEntryCell::_SetupEntries() {
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr || frame->entries == nullptr) continue;
         if (frame->entryCount <= 0) continue;
         const int16_t staff =
             static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
+        // Room for the whole frame first: an Add that cannot grow deletes what it was given,
+        // and a neighbour must never be linked to an entry the cell does not hold.
+        if (!_RequireElement(frame->entryCount)) {
+            ClearAll();
+            return false;
+        }
         FCNoteEntry* previous = nullptr;
         for (int i = 0; i < frame->entryCount; ++i) {
             FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous, staff);
-            if (previous != nullptr) previous->_SetNext(entry);
+            if (entry == nullptr || !entry->_HasAllNotes()) {
+                delete entry;
+                ClearAll();
+                return false;
+            }
             Add(entry);
+            if (previous != nullptr) previous->_SetNext(entry);
             previous = entry;
         }
     }
+    return true;
 }
 
 bool FCNoteEntryCell::_HasNullEntries() const {
@@ -99,13 +114,14 @@ bool FCNoteEntryCell::_HasNullEntries() const {
     return false;
 }
 
-void FCNoteEntryCell::DeleteAllNullEntries() {
+bool FCNoteEntryCell::DeleteAllNullEntries() {
     // Entry objects hold record addresses, and a deletion moves the records after it (or the
     // whole array), so the null records are found in the frames themselves, in cell order,
     // each deleted at its index at that moment. The objects are rebuilt afterwards; a cell
     // without null entries keeps its objects, which still point at their records.
-    if (!_HasNullEntries()) return;
+    if (!_HasNullEntries()) return true;
     ClearAll();
+    bool allDeleted = true;
     for (EXTGF2005a* frame : _frames) {
         if (frame == nullptr) continue;
         int index = 0;
@@ -116,10 +132,14 @@ void FCNoteEntryCell::DeleteAllNullEntries() {
             }
             const int before = frame->entryCount;
             FX_DeleteEXENTRY(frame, index, 1, kHostVersionWord);
-            if (frame->entryCount >= before) ++index;  // the host kept it: go on past it
+            if (frame->entryCount >= before) {
+                allDeleted = false;
+                ++index;  // the host kept it: go on past it
+            }
         }
     }
     _SetupEntries();
+    return allDeleted;
 }
 
 FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) const {
@@ -137,11 +157,14 @@ FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) 
 
 FCNoteEntry* FCNoteEntryCell::FindClosestPos(long position) const {
     FCNoteEntry* closest = nullptr;
-    long best = kClosestPosReach;
+    int64_t best = kClosestPosReach;
     for (int i = 0; i < GetCount(); ++i) {
         FCNoteEntry* entry = GetItemAt(i);
         if (entry == nullptr) continue;
-        const long distance = std::labs(static_cast<long>(entry->GetMeasurePos()) - position);
+        // In 64 bits: the difference of two 32-bit positions does not fit 32 bits (a position
+        // near the bottom of the range would wrap to a small distance).
+        int64_t distance = int64_t{entry->GetMeasurePos()} - int64_t{position};
+        if (distance < 0) distance = -distance;
         if (distance < best) {
             best = distance;
             closest = entry;

@@ -31,15 +31,20 @@ public:
     EXTGF2005a* GetFrame(int layer) const;
 
     // Loads the frames of the wanted layers and sets up the entries. False, with no frames and
-    // no entries left, when the host did not deliver a wanted frame.
+    // no entries left, when the host did not deliver a wanted frame or the memory for the
+    // entry objects could not be had.
     bool Load();
     // Saves every loaded frame (layer 0 upward), all of them even after a failure; true when
     // every save succeeded. Frames and entries stay as they are.
     bool Save();
-    void _SetupEntries();
+    // Appends one entry object per record of every loaded frame. False, with no entry objects
+    // left at all, when their memory could not be had; the frames are untouched either way.
+    bool _SetupEntries();
     // Removes the entries of duration 0 from their frames and from the cell, then sets the
-    // entries up again (earlier entry objects are gone).
-    void DeleteAllNullEntries();
+    // entries up again (earlier entry objects are gone; without memory for new ones the cell
+    // holds none, and the frames are complete all the same). False when the host kept a null
+    // record it was asked to delete: the frames then still hold entries of no length.
+    bool DeleteAllNullEntries();
     // The entry at `index` when its position lies inside the region's bounds in the boundary
     // measures (no other test), else null.
     FCNoteEntry* GetRegionItemAt(int index, FCMusicRegion* region) const;

@@ -1,5 +1,7 @@
 #include "framework/regions/FCCells.h"
 
+#include <new>
+
 #include "framework/collections/FCIteratorHandler.h"
 #include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
@@ -10,7 +12,10 @@ void FCCells::ApplyRegion(FCMusicRegion* region) {
     for (int m = region->GetStartMeasure(); m <= region->GetEndMeasure(); ++m) {
         for (int16_t slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
             const int staff = FX_SlotToInst(slot, region->GetStartOrderList(), kHostVersionWord);
-            Add(new FCCell(m, staff));
+            // Without memory the list ends here: it holds the cells made so far.
+            FCCell* cell = new (std::nothrow) FCCell(m, staff);
+            if (cell == nullptr) return;
+            Add(cell);
             if (slot == INT16_MAX) break;  // the 16-bit counter would wrap
         }
     }

@@ -3,6 +3,8 @@
 // the reference host's document.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,30 @@ TEST_F(FCNoteEntryCellTest, ClosestPositionWithinReach) {
     EXPECT_EQ(cell.GetItemAt(1), cell.FindClosestPos(21023));
     EXPECT_EQ(nullptr, cell.FindClosestPos(21024));  // 20000 away: not closer than the reach
     EXPECT_EQ(cell.GetItemAt(0), cell.FindClosestPos(-19999));
+}
+
+TEST_F(FCNoteEntryCellTest, ClosestPositionMeasuresDistancesBeyondThirtyTwoBits) {
+    // Differences of 32-bit positions that do not fit 32 bits must not wrap to a near entry.
+    struct Case {
+        const char* cell;
+        long position;
+        int expected;  // index of the entry found, -1 for none
+    } cases[] = {
+        {"N0:1024 N1024:1024", INT32_MIN, -1},
+        {"N0:1024 N1024:1024", INT32_MIN + 1000, -1},
+        {"N2147480000:1024", INT32_MIN, -1},
+        {"N2147480000:1024", INT32_MAX, 0},
+        {"N-2147480000:1024", INT32_MIN, 0},
+        {"N-2147480000:1024", INT32_MAX, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " at " + std::to_string(c.position));
+        BuildCell(doc(), 1, 1, 0, c.cell);
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        FCNoteEntry* expected = c.expected < 0 ? nullptr : cell.GetItemAt(c.expected);
+        EXPECT_EQ(expected, cell.FindClosestPos(c.position));
+    }
 }
 
 TEST_F(FCNoteEntryCellTest, AHostWithMoreLayersThanTheTableServesTheFirstTwenty) {

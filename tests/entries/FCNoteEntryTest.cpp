@@ -393,7 +393,7 @@ TEST_F(FCNoteEntryTest, StemOfAnUnflippableEntryFollowsTheNearestGroupStart) {
 
 TEST_F(FCNoteEntryTest, TupletDefinitionsAreFoundByEntryNumberAndTupletNumber) {
     std::vector<EXENTRY> entries;
-    ASSERT_TRUE(testsupport::ParseCell("N0:341t N341:341t N682:342t R1024:3072", &entries));
+    ASSERT_TRUE(testsupport::ParseCell("N0:512t N341:512 N683:512 R1024:3072", &entries));
     std::vector<EXTGFTUPLET> tuplets(2);
     std::memset(tuplets.data(), 0, sizeof(EXTGFTUPLET) * 2);
     tuplets[0].entryIndex = 0;

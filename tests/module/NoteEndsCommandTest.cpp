@@ -89,13 +89,23 @@ const CellCase kCellCases[] = {
     {"NoteAfterAUsedUpRest", 0, "N0:384 R384:128 N512:384 R896:128 N1024:3072",
      "N0:512 N512:512 N1024:3072"},
     {"OnlyTheNextEntryGivesTime", 0, "N0:384 R384:64 R448:3648", "N0:384 R384:64 R448:3648"},
-    {"TupletNotesStayAsTheyAre", 0, "N0:341t N341:341t N682:342t R1024:3072",
-     "N0:341t N341:341t N682:342t R1024:3072"},
-    {"NoteInATupletBeforeARest", 0, "N0:341t R341:683t R1024:3072", "N0:341t R341:683t R1024:3072"},
+    // Tuplets as the host keeps them: only the first member flagged, real-time positions,
+    // written durations (an eighth-note triplet: N0:512t N341:512 N683:512).
+    {"TupletNotesStayAsTheyAre", 0, "N0:512t N341:512 N683:512 R1024:3072",
+     "N0:512t N341:512 N683:512 R1024:3072"},
+    {"LaterMemberBeforeARestOfTheSameTuplet", 0, "N0:512t N341:512 R683:512 R1024:3072",
+     "N0:512t N341:512 R683:512 R1024:3072"},
+    {"NoteInATupletBeforeARest", 0, "N0:512t R341:1024 R1024:3072",
+     "N0:512t R341:1024 R1024:3072"},
     {"NoteBeforeATupletRest", 0, "N0:384 R384:128t N512:3584", "N0:384 R384:128t N512:3584"},
-    {"TupletNoteBeforeAPlainRest", 0, "N0:683t R683:3413", "N0:683t R683:3413"},
-    {"EntryAfterATupletIsAligned", 0, "N0:341t N341:341t N682:342t N1024:100 R1124:2972",
-     "N0:341t N341:341t N682:342t N1024:512 R1536:2560"},
+    {"TupletNoteBeforeAPlainRest", 0, "N0:1024t R683:3413", "N0:1024t R683:3413"},
+    {"QuintupletMembersStay", 0, "N0:256t N205:256 N410:256 R614:256 R819:256 N1024:3072",
+     "N0:256t N205:256 N410:256 R614:256 R819:256 N1024:3072"},
+    {"EntryAfterATupletIsAligned", 0, "N0:512t N341:512 N683:512 N1024:100 R1124:2972",
+     "N0:512t N341:512 N683:512 N1024:512 R1536:2560"},
+    {"TupletsInARowThenAPlainNote", 0,
+     "N0:512t N341:512 N683:512 N1024:512t R1365:512 N1707:512 N2048:100 R2148:1948",
+     "N0:512t N341:512 N683:512 N1024:512t R1365:512 N1707:512 N2048:512 R2560:1536"},
     {"EmptyCell", 0, "", ""},
     // A rest that starts after the note ends: it keeps its end, and gives up time only when it
     // has that much (a negative duration would be left otherwise).
@@ -217,6 +227,17 @@ TEST_F(NoteEndsCommandTest, ARefusedSaveStillAnswersOneAndFreesTheFrames) {
     host().FailFrameSave(1);
     Invoke(0, Selection(1, 1, 1, 2));
     EXPECT_EQ("N0:384 R384:3712", RenderCell(doc(), 1, 1, 0));
+    EXPECT_EQ("N0:512 R512:3584", RenderCell(doc(), 1, 2, 0));
+}
+
+TEST_F(NoteEndsCommandTest, ACellWhoseUsedUpRestTheHostKeepsIsNotSaved) {
+    // Saved, the cell would keep a rest of no length; it stays as it was instead. A cell with
+    // nothing to delete is saved as usual.
+    BuildCell(doc(), 1, 1, 0, "N0:384 R384:128 N512:3584");
+    BuildCell(doc(), 1, 2, 0, "N0:300 R300:3796");
+    host().Refuse("FX_DeleteEXENTRY");
+    Invoke(0, Selection(1, 1, 1, 2));
+    EXPECT_EQ("N0:384 R384:128 N512:3584", RenderCell(doc(), 1, 1, 0));
     EXPECT_EQ("N0:512 R512:3584", RenderCell(doc(), 1, 2, 0));
 }
 

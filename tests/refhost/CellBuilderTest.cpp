@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refhost/CellNotation.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
 
@@ -44,6 +45,23 @@ TEST(CellNotationTest, TokensBuildTheRecordsTheyName) {
     EXPECT_EQ(+tied.entryNumber, 40u);
     EXPECT_EQ(+tied.notes[0].displacement, -2);
     EXPECT_EQ(tied.notes[0].flags & kNoteTieFlag, kNoteTieFlag);
+}
+
+TEST(CellNotationTest, OnlyTupletStartsAreMarkedAndCarryATupletRecord) {
+    std::vector<EXENTRY> entries;
+    std::vector<EXTGFTUPLET> tuplets;
+    ASSERT_TRUE(refhost::ParseCellNotation("N0:512t N341:512 N683:512 R1024:1024t R1707:2389",
+                                           &entries, &tuplets));
+    ASSERT_EQ(entries.size(), 5u);
+    const uint32_t flagged[] = {kEntryTupletFlag, 0, 0, kEntryTupletFlag, 0};
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].flags & kEntryTupletFlag, flagged[i]) << i;
+    EXPECT_EQ(+entries[2].measurePos, 683) << "positions are kept as written: real time";
+    EXPECT_EQ(+entries[2].duration, 512) << "durations are the written ones";
+    ASSERT_EQ(tuplets.size(), 2u);
+    EXPECT_EQ(+tuplets[0].entryIndex, 0);
+    EXPECT_EQ(+tuplets[1].entryIndex, 3);
+    EXPECT_EQ(+tuplets[1].number, 0);
 }
 
 TEST(CellNotationTest, RenderingGivesTheCanonicalTextBack) {

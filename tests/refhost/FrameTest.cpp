@@ -51,7 +51,9 @@ TEST_F(FrameTest, LoadHandsOutTheCellRecordsWithTheRequestedPlace) {
     EXPECT_EQ(+frame->measure, 2);
     EXPECT_EQ(+frame->layer, 1);
     EXPECT_EQ(+frame->entryCount, 3);
-    EXPECT_EQ(+frame->tupletCount, 0);
+    ASSERT_EQ(+frame->tupletCount, 1) << "the tuplet start carries its tuplet record";
+    EXPECT_EQ(+frame->tuplets[0].entryIndex, 0);
+    EXPECT_EQ(+frame->tuplets[0].number, 0);
     EXPECT_EQ(RenderFrame(frame), "N0:384x3t R384:128 N512:512@-2~");
     std::vector<EXENTRY> stored = doc().CellEntries({1, 2, 1});
     EXPECT_EQ(std::memcmp(frame->entries, stored.data(), sizeof(EXENTRY) * 3), 0)

@@ -2,18 +2,8 @@
 // entry arrays back to the same text, so that a test shows its case, and compares "before"
 // and "after", at a glance. Pure helpers over refhost::Document; nothing is kept.
 //
-// Notation: entries separated by blanks, in the order given (no sorting):
-//     N<pos>:<dur>   a note entry at measure position <pos> lasting <dur> duration units
-//     R<pos>:<dur>   a rest
-// followed by optional suffixes, in this order:
-//     x<k>     a chord of k notes (1..12; default 1); rests never take x
-//     @<d>     displacement of the lowest note (default 0); chord notes climb by 2 steps
-//     t        tuplet flag (kEntryTupletFlag)
-//     ~        every note tied (kNoteTieFlag)
-//     #<n>     explicit entry number (default 0: the document gives a fresh one)
-// Example: "N0:384x3t R384:128 N512:512@-2~#40".
-// Notes get IDs 1..k. Rests are stored with no note record. Render writes the same notation
-// without entry numbers (RenderOptions::numbers adds them) and omits defaults.
+// The notation is refhost/CellNotation.h: "N0:384 R384:128", with only the first entry of a
+// tuplet marked ("t"), real-time positions and written durations, as the host keeps them.
 #pragma once
 
 #include <string>
@@ -28,7 +18,8 @@ namespace testsupport {
 // message in *error for a malformed text; *out is then unchanged.
 bool ParseCell(const std::string& text, std::vector<EXENTRY>* out, std::string* error = nullptr);
 
-// Replaces the entries of (staff, measure, layer) with the parsed text. On a malformed text or
+// Replaces the entries of (staff, measure, layer) with the parsed text, a tuplet record attached
+// to every tuplet start. On a malformed text or
 // a cell the document refuses, reports a test failure and answers false.
 bool BuildCell(refhost::Document& doc, int staff, int measure, int layer, const std::string& text);
 

@@ -1,0 +1,195 @@
+// Running out of memory: every allocation the framework makes on the road of a command may
+// fail, and each failure must become a result. A note is never handed out or linked after its
+// collection dropped it, no exception reaches the host, and an invocation that runs dry midway
+// leaves every cell it did not finish as it was. Allocations fail one at a time, the nth from a
+// chosen point, through the replaced operator new of tools/validate/AllocationFaults.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/collections/__FCBlockPool.h"
+#include "framework/entries/FCNoteEntryCell.h"
+#include "platform/Win32.h"
+#include "tests/support/CellBuilder.h"
+#include "tests/support/HostFixture.h"
+#include "tools/validate/AllocationFaults.h"
+
+namespace {
+
+using testsupport::BuildCell;
+using testsupport::RenderCell;
+
+// More attempts than any case below allocates: a sweep that never gets through is a failure.
+constexpr long kMaxAttempts = 400;
+
+class OutOfMemoryTest : public testsupport::HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        MakeScore(3, 3);
+        // Kept blocks would serve requests without the heap, so no request could fail.
+        ReleaseKeptBlocks();
+        allocfaults::CountCallersIn(nullptr);
+    }
+    void TearDown() override {
+        allocfaults::Disarm();
+        HostFixture::TearDown();
+    }
+    std::vector<uint8_t> Bytes(const EXENTRY* entry) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entry);
+        return std::vector<uint8_t>(bytes, bytes + sizeof(EXENTRY));
+    }
+};
+
+TEST_F(OutOfMemoryTest, ANewNoteIsNullAndTheRecordUnchangedWhenMemoryRunsOut) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024x9 R1024:3072");
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        FCNoteEntry* entry = cell.GetItemAt(0);
+        // The tenth note makes the note collection grow past its first 10 slots.
+        const std::vector<uint8_t> before = Bytes(entry->_GetEntryRecord());
+        ReleaseKeptBlocks();
+        allocfaults::Arm(nth);
+        FCNote* note = entry->AddNewNote();
+        allocfaults::Disarm();
+        if (!allocfaults::Failed()) {
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(10, entry->GetNoteCount());
+            EXPECT_EQ(note, entry->GetItemAt(9));
+            break;
+        }
+        SCOPED_TRACE(nth);
+        EXPECT_EQ(note, nullptr);
+        EXPECT_EQ(9, entry->GetCount());
+        EXPECT_EQ(before, Bytes(entry->_GetEntryRecord())) << "no byte of the record changes";
+    }
+}
+
+TEST_F(OutOfMemoryTest, AMovableRestIsLeftAsItWasWhenItsNoteCannotBeMade) {
+    BuildCell(doc(), 1, 1, 0, "R0:4096");
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        FCNoteEntry* rest = cell.GetItemAt(0);
+        const std::vector<uint8_t> before = Bytes(rest->_GetEntryRecord());
+        ReleaseKeptBlocks();
+        allocfaults::Arm(nth);
+        rest->MakeMovableRest();
+        allocfaults::Disarm();
+        if (!allocfaults::Failed()) {
+            EXPECT_EQ(1, rest->GetNoteCount());
+            EXPECT_EQ(31, rest->GetItemAt(0)->GetNoteID());
+            break;
+        }
+        SCOPED_TRACE(nth);
+        EXPECT_EQ(0, rest->GetCount());
+        EXPECT_EQ(before, Bytes(rest->_GetEntryRecord()));
+    }
+}
+
+TEST_F(OutOfMemoryTest, EntriesAreSetUpWholeOrNotAtAll) {
+    // Three layers, more entries than one growth step, chords: many allocations to fail.
+    BuildCell(doc(), 1, 1, 0, "N0:256x3 N256:256 N512:256 N768:256 N1024:256 N1280:256 "
+                              "N1536:256 N1792:256 N2048:256 N2304:256 N2560:256x2 R2816:1280");
+    BuildCell(doc(), 1, 1, 1, "N0:4096x4");
+    BuildCell(doc(), 1, 1, 2, "R0:2048 N2048:2048");
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        cell.ClearAll();
+        ReleaseKeptBlocks();
+        allocfaults::Arm(nth);
+        const bool setUp = cell._SetupEntries();
+        allocfaults::Disarm();
+        if (!allocfaults::Failed()) {
+            ASSERT_TRUE(setUp);
+            ASSERT_EQ(15, cell.GetCount());
+            break;
+        }
+        SCOPED_TRACE(nth);
+        EXPECT_FALSE(setUp);
+        EXPECT_EQ(0, cell.GetCount()) << "no entry object is left half linked";
+    }
+}
+
+// The module file, loaded as a host loads it; only its own allocations fail.
+class OutOfMemoryInvocationTest : public OutOfMemoryTest {
+protected:
+    using InvokeFn = int32_t(FXCALL*)(uint32_t, int32_t, EREGION*, uint32_t);
+
+    void SetUp() override {
+        OutOfMemoryTest::SetUp();
+        module_ = dlopen(FX_BINARY_DIR "/NoteEnds.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        invoke_ = reinterpret_cast<InvokeFn>(dlsym(module_, "FinaleExtensionInvoke"));
+        ASSERT_NE(invoke_, nullptr);
+        allocfaults::CountCallersIn(reinterpret_cast<void*>(invoke_));
+    }
+    void TearDown() override {
+        allocfaults::CountCallersIn(nullptr);
+        if (module_ != nullptr) dlclose(module_);
+        OutOfMemoryTest::TearDown();
+    }
+
+    void* module_ = nullptr;
+    InvokeFn invoke_ = nullptr;
+};
+
+TEST_F(OutOfMemoryInvocationTest, CellsNotFinishedStayAsTheyWereAndNothingReachesTheHost) {
+    struct CellCase {
+        int staff, measure, layer;
+        const char* before;
+        const char* after;
+    };
+    const CellCase cells[] = {
+        {1, 1, 0, "N0:384x3 R384:128 N512:100 R612:412 N1024:3072",
+         "N0:512x3 N512:512 R1024:0 N1024:3072"},
+        {1, 1, 1, "N0:300 R300:3796", "N0:512 R512:3584"},
+        {2, 1, 0, "N0:100 R100:924 N1024:100 R1124:2972", "N0:512 R512:512 N1024:512 R1536:2560"},
+        {1, 2, 0, "N0:512t N341:512 R683:512 N1024:700 R1724:2372",
+         "N0:512t N341:512 R683:512 N1024:1024 R2048:2048"},
+        {2, 2, 0, "N0:384~ R384:128 N512:3584", "N0:512~ N512:3584"},
+    };
+    long fullRunAllocations = 0;
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        host().Reset();
+        MakeScore(3, 3);
+        for (const CellCase& c : cells) BuildCell(doc(), c.staff, c.measure, c.layer, c.before);
+        EREGION region = doc().WholeDocument();
+        allocfaults::Arm(nth);
+        const int32_t answer = invoke_(0, 0, &region, 0);
+        allocfaults::Disarm();
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " failed");
+        EXPECT_EQ(1, answer);
+        EXPECT_EQ(0, host().FramesOutstanding());
+        EXPECT_EQ(0, host().BadFrameCalls());
+        EXPECT_TRUE(doc().DuplicateEntryNumbers().empty());
+        for (const CellCase& c : cells) {
+            // The rest used up is deleted: render the expected cell without null entries.
+            std::string after = c.after;
+            const std::string null = " R1024:0";
+            if (after.find(null) != std::string::npos) after.erase(after.find(null), null.size());
+            const std::string now = RenderCell(doc(), c.staff, c.measure, c.layer);
+            EXPECT_TRUE(now == c.before || now == after)
+                << "cell " << c.staff << "/" << c.measure << "/" << c.layer << " is " << now;
+            if (!allocfaults::Failed()) {
+                EXPECT_EQ(after, now);
+            }
+        }
+        if (!allocfaults::Failed()) {
+            fullRunAllocations = allocfaults::Counted();
+            break;
+        }
+    }
+    EXPECT_GT(fullRunAllocations, 20) << "the sweep reached the allocations of every cell";
+}
+
+}  // namespace
