@@ -62,7 +62,8 @@ bool ReadZip(const std::string& archive, std::vector<ZipEntry>& entries, std::st
     }
     size_t at = dirOffset;
     for (uint32_t i = 0; i < count; ++i) {
-        if (at + kCentralHeaderSize > archive.size() ||
+        // Offsets come from the file: sums are taken in 64 bits, where they cannot wrap.
+        if (uint64_t{at} + kCentralHeaderSize > archive.size() ||
             Read32(archive, at) != kCentralHeaderSignature) {
             error = "damaged zip central directory";
             return false;
@@ -89,7 +90,7 @@ bool ReadZip(const std::string& archive, std::vector<ZipEntry>& entries, std::st
             error = "encrypted zip entries are not supported";
             return false;
         }
-        if (static_cast<size_t>(localOffset) + kLocalHeaderSize > archive.size() ||
+        if (uint64_t{localOffset} + kLocalHeaderSize > archive.size() ||
             Read32(archive, localOffset) != kLocalHeaderSignature) {
             error = "damaged zip entry '" + entry.name + "'";
             return false;

@@ -123,6 +123,11 @@ struct Session {
     std::map<uint32_t, bool> members;   // entry number -> member of a tuplet
 };
 
+// Fields of packed records, read by value: a reference to one may be misaligned.
+uint32_t NumberOf(const EXENTRY& entry) {
+    return entry.entryNumber;
+}
+
 uint32_t RandomMask(Random& random) {
     uint32_t flags = 0;
     for (uint32_t bit : kLooseEntryBits)
@@ -248,7 +253,7 @@ std::vector<EXENTRY> ExpectedLayer(const CellState& before, const Session& sessi
         m.position = e.measurePos;
         m.duration = e.duration;
         m.note = (e.flags & kEntryNoteFlag) != 0;
-        auto member = session.members.find(e.entryNumber);
+        auto member = session.members.find(NumberOf(e));
         m.tupletMember = member != session.members.end() && member->second;
         m.inRegion = region.InRegion(measure, e.measurePos);
         m.source = static_cast<int>(i);
@@ -276,7 +281,8 @@ std::map<std::pair<uint32_t, int>, std::vector<uint8_t>> TupletsByEntry(const Ce
     for (const EXTGFTUPLET& t : cell.tuplets) {
         if (t.entryIndex < 0 || static_cast<size_t>(t.entryIndex) >= cell.entries.size()) continue;
         const uint8_t* def = reinterpret_cast<const uint8_t*>(&t.def);
-        result[{cell.entries[static_cast<size_t>(t.entryIndex)].entryNumber, t.number}] =
+        const int number = t.number;
+        result[{NumberOf(cell.entries[static_cast<size_t>(t.entryIndex)]), number}] =
             std::vector<uint8_t>(def, def + sizeof t.def);
     }
     return result;
@@ -291,15 +297,15 @@ std::string CheckInvariants(const CellState& before, const CellState& after,
     std::map<uint32_t, const EXENTRY*> now;
     for (const EXENTRY& e : after.entries) {
         totalAfter += e.duration;
-        now[e.entryNumber] = &e;
+        now[NumberOf(e)] = &e;
     }
     for (const EXENTRY& e : before.entries) {
         totalBefore += e.duration;
         const bool note = (e.flags & kEntryNoteFlag) != 0;
-        auto member = session.members.find(e.entryNumber);
+        auto member = session.members.find(NumberOf(e));
         const bool inTuplet = member != session.members.end() && member->second;
-        auto found = now.find(e.entryNumber);
-        const std::string which = "entry #" + std::to_string(e.entryNumber) + " ";
+        auto found = now.find(NumberOf(e));
+        const std::string which = "entry #" + std::to_string(NumberOf(e)) + " ";
         if (found == now.end()) {
             if (note) return which + "(a note) vanished";
             if (inTuplet) return which + "(a tuplet member) vanished";
@@ -399,6 +405,7 @@ private:
     long invocationNumber_ = 0;
     long faultCounts_[kFaultKinds] = {};
     long cellsChecked_ = 0;
+    long allocationsFailed_ = 0;  // armed allocation failures that happened
     long cellsChanged_ = 0;
     std::string context_;
 };
@@ -442,7 +449,7 @@ void Validator::Generate(Random& random, Session& session) {
                 doc.SetCellEntries({staff, m, layer}, entries, tuplets);
                 const std::vector<EXENTRY> stored = doc.CellEntries({staff, m, layer});
                 for (size_t i = 0; i < stored.size() && i < members.size(); ++i)
-                    session.members[stored[i].entryNumber] = members[i];
+                    session.members[NumberOf(stored[i])] = members[i];
             }
         }
     }
@@ -607,6 +614,7 @@ bool Validator::Invoke(Random& random, Session& session, const PlannedFault& fau
     const EREGION selectionCopy = selection;
     if (fault.kind == kAllocationFails) allocfaults::Arm(fault.nth);
     const int32_t answer = module_.invoke(0, index, &selection, 0);
+    if (fault.kind == kAllocationFails && allocfaults::Failed()) ++allocationsFailed_;
     allocfaults::Disarm();
     host_.FailFrameLoad(0);
     host_.FailFrameSave(0);
@@ -737,7 +745,7 @@ int Validator::Run() {
          << " changed; faults:";
     for (int kind = 0; kind < kFaultKinds; ++kind)
         out_ << (kind ? ", " : " ") << kFaultNames[kind] << " " << faultCounts_[kind];
-    out_ << "\n";
+    out_ << " (" << allocationsFailed_ << " allocations failed)\n";
     return 0;
 }
 
