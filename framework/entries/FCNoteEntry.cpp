@@ -47,6 +47,13 @@ bool FCNoteEntry::_UpdateNoteCollection() {
     return true;
 }
 
+bool FCNoteEntry::_Repoint(EXENTRY* record, EXTGF2005a* frame) {
+    _entry = record;
+    _frame = frame;
+    if (frame != nullptr) _measure = frame->measure;
+    return _UpdateNoteCollection();
+}
+
 void FCNoteEntry::_PackMarkedNotes() {
     EXNOTE kept[kMaxNotesPerEntry];
     std::memset(kept, 0, sizeof(kept));
