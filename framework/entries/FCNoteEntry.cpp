@@ -47,11 +47,11 @@ bool FCNoteEntry::_UpdateNoteCollection() {
     return true;
 }
 
-bool FCNoteEntry::_Repoint(EXENTRY* record, EXTGF2005a* frame) {
+void FCNoteEntry::_Repoint(EXENTRY* record, EXTGF2005a* frame) {
     _entry = record;
     _frame = frame;
     if (frame != nullptr) _measure = frame->measure;
-    return _UpdateNoteCollection();
+    _UpdateNoteCollection();
 }
 
 void FCNoteEntry::_PackMarkedNotes() {

@@ -91,8 +91,7 @@ public:
     bool _HasAllNotes() const { return GetCount() == _UsableNoteCount(); }
     // Points the object at `record` in `frame` (the measure is taken from the frame; the staff
     // stays) and rebuilds its note objects: for owners whose records moved or were reloaded.
-    // False, with no note objects left, when the memory for them could not be had.
-    bool _Repoint(EXENTRY* record, EXTGF2005a* frame);
+    void _Repoint(EXENTRY* record, EXTGF2005a* frame);
     // Inline: the note-entry browser packs every entry it walks, and most have nothing
     // marked, which leaves the record and the note objects as they are.
     void _PackEXENTRYNotes() {

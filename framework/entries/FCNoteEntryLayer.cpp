@@ -74,24 +74,39 @@ bool FCNoteEntryLayer::Load() {
             return false;
         }
     }
-    _SetupEntries();
+    if (!_SetupEntries()) {
+        _Unload();
+        return false;
+    }
     return true;
 }
 
-void FCNoteEntryLayer::_SetupEntries() {
+bool FCNoteEntryLayer::_SetupEntries() {
     FCNoteEntry* previous = nullptr;
     for (int idx = 0; idx < _frameCount; ++idx) {
         EXTGF2005a* frame = _frames[idx];
         if (frame == nullptr || frame->entries == nullptr || frame->entryCount <= 0) continue;
         const int16_t staff =
             static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
+        // Room first: an Add that cannot grow deletes what it was given, and a neighbour must
+        // never be linked to an entry the layer does not hold.
+        if (!_RequireElement(frame->entryCount)) {
+            ClearAll();
+            return false;
+        }
         for (int i = 0; i < frame->entryCount; ++i) {
             FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous, staff);
-            if (previous != nullptr) previous->_SetNext(entry);
+            if (entry == nullptr || !entry->_HasAllNotes()) {
+                delete entry;
+                ClearAll();
+                return false;
+            }
             Add(entry);
+            if (previous != nullptr) previous->_SetNext(entry);
             previous = entry;
         }
     }
+    return true;
 }
 
 bool FCNoteEntryLayer::Save() {
@@ -283,15 +298,38 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     // Without room for every new record nothing may be set up past the frame's records.
     if (frame->entryCount != before + count || frame->entries == nullptr) return nullptr;
 
+    // Every object is made, with room for it, before any is linked: without memory the new
+    // objects and records go again and the layer stays as it was.
+    int made = 0;
+    bool complete = _RequireElement(count);
+    for (int i = 0; complete && i < count; ++i) {
+        FCNoteEntry* object =
+            new FCNoteEntry(&frame->entries[t + i], frame, nullptr, entry->GetStaff());
+        complete = object != nullptr && object->_HasAllNotes();
+        if (!complete) {
+            delete object;
+            break;
+        }
+        InsertItemAt(object, p + 1 + i);
+        ++made;
+    }
+    if (!complete) {
+        for (int k = made - 1; k >= 0; --k) {
+            __FCBase* object = GetItemAt(p + 1 + k);
+            DeleteItemAt(p + 1 + k);
+            delete object;
+        }
+        FX_DeleteEXENTRY(frame, t, count, kHostVersionWord);
+        return nullptr;
+    }
     FCNoteEntry* previous = entry;
     FCNoteEntry* first = nullptr;
     for (int i = 0; i < count; ++i) {
-        FCNoteEntry* made =
-            new FCNoteEntry(&frame->entries[t + i], frame, previous, entry->GetStaff());
-        InsertItemAt(made, p + 1 + i);
-        previous->_SetNext(made);
-        if (first == nullptr) first = made;
-        previous = made;
+        FCNoteEntry* object = GetItemAt(p + 1 + i);
+        object->_SetPrevious(previous);
+        previous->_SetNext(object);
+        if (first == nullptr) first = object;
+        previous = object;
     }
     previous->_SetNext(oldNext);
     if (oldNext != nullptr) oldNext->_SetPrevious(previous);

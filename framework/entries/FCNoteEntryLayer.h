@@ -40,14 +40,17 @@ public:
     EXTGF2005a* GetFrame(int index) const;
 
     // Loads one frame per measure and sets up the entries. False, with no frames and no
-    // entries left, for an empty range or when the host did not deliver a frame.
+    // entries left, for an empty range, when the host did not deliver a frame or when the
+    // memory for the entry objects could not be had.
     bool Load();
     // Saves every loaded frame (all of them, even after a refusal); a frame that held records
     // new to the host is reloaded once saved, so that its entries learn their numbers. A frame
     // whose save was refused keeps its records in memory, unsaved. True when every save
     // succeeded.
     bool Save();
-    void _SetupEntries();
+    // Appends one entry object per record of every loaded frame. False, with no entry objects
+    // left, when their memory could not be had; the frames are untouched either way.
+    bool _SetupEntries();
     // The layer over the same number of measures from `start_measure` of layer `layer` of
     // `staff`, its frames holding copies of this layer's entries as the document stores them.
     // False, with nothing loaded and the settings unchanged, when a target frame cannot be

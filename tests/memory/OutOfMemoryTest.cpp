@@ -12,6 +12,8 @@
 
 #include "framework/collections/__FCBlockPool.h"
 #include "framework/entries/FCNoteEntryCell.h"
+#include "framework/entries/FCNoteEntryLayer.h"
+#include "hostapi/FXWrappers.h"
 #include "platform/Win32.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
@@ -116,6 +118,62 @@ TEST_F(OutOfMemoryTest, EntriesAreSetUpWholeOrNotAtAll) {
         SCOPED_TRACE(nth);
         EXPECT_FALSE(setUp);
         EXPECT_EQ(0, cell.GetCount()) << "no entry object is left half linked";
+    }
+}
+
+TEST_F(OutOfMemoryTest, LayerEntriesAreSetUpAndInsertedWholeOrNotAtAll) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024x2 N1024:1024 N2048:1024 R3072:1024");
+    BuildCell(doc(), 1, 2, 0, "N0:2048x3 R2048:2048");
+    {
+        // The host's first call of a function notes its name; only the framework's own
+        // allocations are to fail below.
+        FCNoteEntryLayer warmUp(0, 1, 1, 2);
+        ASSERT_TRUE(warmUp.Load());
+        ASSERT_NE(warmUp.InsertEntriesAfter(warmUp.GetItemAt(0), 1), nullptr);
+        FX_DeleteEXENTRY(warmUp.GetFrame(0), 1, 1, kHostVersionWord);
+    }
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        FCNoteEntryLayer layer(0, 1, 1, 2);
+        ASSERT_TRUE(layer.Load());
+        layer.ClearAll();
+        ReleaseKeptBlocks();
+        allocfaults::Arm(nth);
+        const bool setUp = layer._SetupEntries();
+        allocfaults::Disarm();
+        if (!allocfaults::Failed()) {
+            ASSERT_TRUE(setUp);
+            EXPECT_EQ(6, layer.GetCount());
+            break;
+        }
+        SCOPED_TRACE(nth);
+        EXPECT_FALSE(setUp);
+        EXPECT_EQ(0, layer.GetCount());
+    }
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        FCNoteEntryLayer layer(0, 1, 1, 2);
+        ASSERT_TRUE(layer.Load());
+        ReleaseKeptBlocks();
+        allocfaults::Arm(nth);
+        FCNoteEntry* first = layer.InsertEntriesAfter(layer.GetItemAt(1), 2);
+        allocfaults::Disarm();
+        if (!allocfaults::Failed()) {
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(8, layer.GetCount());
+            EXPECT_EQ(first, layer.GetItemAt(1)->GetNext());
+            break;
+        }
+        SCOPED_TRACE(nth);
+        // Either the insertion is complete (the failure hit an object made again afterwards)
+        // or nothing of it is left: no entry is linked to an object the layer does not hold.
+        const int count = first != nullptr ? 8 : 6;
+        ASSERT_EQ(count, layer.GetCount());
+        EXPECT_EQ(count - 2, layer.GetFrame(0)->entryCount);
+        for (int i = 0; i + 1 < count - 2; ++i)
+            EXPECT_EQ(layer.GetItemAt(i + 1), layer.GetItemAt(i)->GetNext());
+        EXPECT_EQ(first != nullptr ? 0 : 2048, layer.GetItemAt(2)->GetMeasurePos())
+            << "entries see their records";
     }
 }
 

@@ -446,6 +446,11 @@ void Validator::Generate(Random& random, Session& session) {
                 std::vector<bool> members;
                 FillLayer(random, doc.MeasureDuration(staff, m), &entries, &tuplets, &members);
                 if (entries.empty()) continue;
+                // The host stamps every loaded entry with the clef in effect there.
+                for (EXENTRY& entry : entries) {
+                    const int clef = doc.ClefAt(staff, m, entry.measurePos);
+                    entry.clefIndex = static_cast<int16_t>(clef < 0 ? 0 : clef);
+                }
                 doc.SetCellEntries({staff, m, layer}, entries, tuplets);
                 const std::vector<EXENTRY> stored = doc.CellEntries({staff, m, layer});
                 for (size_t i = 0; i < stored.size() && i < members.size(); ++i)
