@@ -32,6 +32,20 @@ bool IsTupletMember(const FCNoteEntry* entry) {
     return false;
 }
 
+// The first grid line after `end`, or `end` itself when it lies on one: (end ÷ grid + 1) ×
+// grid with the remainder dropped, as integer division drops it. The 32-bit division serves
+// whenever the end fits 32 bits, which is all but a position at the top of its field: on the
+// module's 32-bit target a 64-bit division is a library call, once per note walked.
+int64_t NextGridLine(int64_t end, int32_t grid) {
+    if (end >= INT32_MIN && end <= INT32_MAX) {
+        const int32_t narrow = static_cast<int32_t>(end);
+        if (narrow % grid == 0) return end;
+        return (int64_t{narrow / grid} + 1) * grid;
+    }
+    if (end % grid == 0) return end;
+    return (end / grid + 1) * grid;
+}
+
 }  // namespace
 
 int FCNoteEndChanger::GetGrid() const {
@@ -52,11 +66,10 @@ bool FCNoteEndChanger::Iterate(__FCBase* object) {
 
     // Ends and the target are computed in 64 bits: a position near the top of its 32-bit
     // field plus a duration must not overflow.
-    const int64_t grid = GetGrid();
     const int64_t end = int64_t{entry->GetDuration()} + entry->GetMeasurePos();
     const int64_t nextEnd = int64_t{next->GetDuration()} + next->GetMeasurePos();
-    if (end % grid == 0) return true;
-    const int64_t target = (end / grid + 1) * grid;
+    const int64_t target = NextGridLine(end, GetGrid());
+    if (target == end) return true;     // already on the grid
     if (nextEnd < target) return true;  // the rest is too short
 
     const int64_t delta = target - end;

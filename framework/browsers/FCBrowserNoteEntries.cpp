@@ -20,8 +20,9 @@ bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHand
     }
     if (handler->GetSaveAfterIterate()) {
         // A cell whose null entries the host would not remove is not saved: it stays as it was
-        // rather than keep entries of no length (a rest used up, left in place).
-        const bool clean = !_deleteNullEntries || entries.DeleteAllNullEntries();
+        // rather than keep entries of no length (a rest used up, left in place). The cell is
+        // deleted right after its save, so its entries are not set up again.
+        const bool clean = !_deleteNullEntries || entries._DeleteNullRecords();
         if (clean) entries.Save();
     }
     return keep;

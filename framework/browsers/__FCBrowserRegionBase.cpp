@@ -1,7 +1,5 @@
 #include "framework/browsers/__FCBrowserRegionBase.h"
 
-#include <new>
-
 #include "framework/regions/FCCell.h"
 #include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
@@ -23,13 +21,10 @@ int32_t __FCBrowserRegionBase::ForEachInRegion(FCIteratorHandler* handler, FCMus
         for (int slot = region->GetStartSlot(); slot <= region->GetEndSlot(); ++slot) {
             const int staff = FX_SlotToInst(slot, region->GetStartOrderList(), kHostVersionWord);
             if (staff <= 0) continue;  // no staff in that slot: no cell to visit
-            // Without memory for the cell the walk ends here; the cells not visited stay as
-            // they were.
-            FCCell* cell = new (std::nothrow) FCCell(measure, staff);
-            if (cell == nullptr) return count;
-            const bool keep = RegionIterateCellHandler(cell, handler, region);
-            delete cell;
-            if (!keep) return count;
+            // The cell lives for this one call only: on the stack, it costs the heap nothing
+            // (and cannot fail for want of memory).
+            FCCell cell(measure, staff);
+            if (!RegionIterateCellHandler(&cell, handler, region)) return count;
             ++count;
         }
     }

@@ -17,8 +17,8 @@
 // Gives the blocks kept by every pool back to the heap. Host thread only.
 void ReleaseKeptBlocks() noexcept;
 
-// Pools put themselves on the list that ReleaseKeptBlocks walks, once, when they first keep
-// a block. Answers false when the list is full (the pool then keeps nothing).
+// Pools put themselves on the list that ReleaseKeptBlocks walks, once, when they first take
+// a block from the heap. Answers false when the list is full (the pool then keeps nothing).
 bool __FCRegisterBlockPool(void (*release)() noexcept) noexcept;
 
 template <std::size_t BlockSize>
@@ -33,6 +33,7 @@ public:
             --_kept;
             return block;
         }
+        _Register();
 #endif
         return ::operator new(BlockSize);
     }
@@ -46,6 +47,7 @@ public:
             --_kept;
             return block;
         }
+        _Register();
 #endif
         return ::operator new(BlockSize, std::nothrow);
     }
@@ -54,7 +56,8 @@ public:
     static void Give(void* block) noexcept {
         if (block == nullptr) return;
 #ifndef FX_BLOCK_POOL_OFF
-        if (!_registered) _registered = __FCRegisterBlockPool(&Release) ? 1 : -1;
+        // Every block given back came from Take, whose first trip to the heap registered
+        // the pool (or found the list full): the fast path needs no check of its own.
         if (_registered > 0 && _kept < kMaxKept) {
             Link* link = static_cast<Link*>(block);
             link->next = _free;
@@ -82,6 +85,11 @@ public:
     }
 
 private:
+    // Puts the pool on the release list before its first block leaves the heap.
+    static void _Register() noexcept {
+        if (!_registered) _registered = __FCRegisterBlockPool(&Release) ? 1 : -1;
+    }
+
     struct Link {
         Link* next;
     };

@@ -37,16 +37,19 @@ __FCCollection::~__FCCollection() {
     _capacity = 0;
 }
 
-bool __FCCollection::_RequireElement(int n) {
-    if (n <= 0) return true;
+bool __FCCollection::_Grow(int n) {
     if (n > INT_MAX - kGrowthStep - _count) return false;  // the need cannot be counted
     const int needed = _count + n;
-    if (_capacity >= needed) return true;
     const int newCapacity = (needed + kGrowthStep) / kGrowthStep * kGrowthStep;
     __FCBase** grown = NewSlots(newCapacity);
     if (grown == nullptr) return false;
-    for (int i = 0; i < newCapacity; ++i) {
-        grown[i] = i < _count ? _elements[i] : nullptr;
+    if (newCapacity == kGrowthStep) {
+        // The first step, the common case: the collection had no array, so there is nothing
+        // to move, and a fixed count of slots to clear.
+        for (int i = 0; i < kGrowthStep; ++i) grown[i] = nullptr;
+    } else {
+        for (int i = 0; i < _count; ++i) grown[i] = _elements[i];
+        for (int i = _count; i < newCapacity; ++i) grown[i] = nullptr;
     }
     FreeSlots(_elements, _capacity);
     _elements = grown;

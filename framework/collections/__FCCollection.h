@@ -59,11 +59,16 @@ public:
 protected:
     // Makes sure that n more elements fit; grows to the next multiple of 10 above the need.
     // Answers false only when the memory could not be had (the collection is then unchanged).
-    bool _RequireElement(int n);
+    bool _RequireElement(int n) {
+        if (n <= _capacity - _count) return true;  // room already (or nothing asked)
+        return _Grow(n);
+    }
     // Deletes the elements of slots 0 to count-1 and nulls those slots; the count stays.
     void _FreeElements();
 
 private:
+    // _RequireElement when the array has no room for n more.
+    bool _Grow(int n);
     // Add when the array is full.
     void _AddGrowing(__FCBase* object);
 

@@ -14,11 +14,6 @@ constexpr int kLongestShortDuration = 1023;  // below a quarter note, duration u
 constexpr int kNoHighestYet = -10000;
 constexpr int kNoLowestYet = 10000;
 
-int ClampNoteCount(int count) {
-    if (count < 0) return 0;
-    return count > kMaxNotesPerEntry ? kMaxNotesPerEntry : count;
-}
-
 }  // namespace
 
 FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous)
@@ -36,14 +31,8 @@ FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previo
     _UpdateNoteCollection();
 }
 
-int FCNoteEntry::_UsableNoteCount() const {
-    // A count beyond the record's 12 slots is outside the format; reading past slot 11 would
-    // reach the measure position and beyond.
-    return _entry != nullptr ? ClampNoteCount(_entry->noteCount) : 0;
-}
-
 bool FCNoteEntry::_UpdateNoteCollection() {
-    ClearAll();
+    if (GetCount() != 0) ClearAll();  // a new entry has nothing to delete
     const int count = _UsableNoteCount();
     // Room first, so that no Add below has to grow (and could drop a note object).
     if (!_RequireElement(count)) return false;
@@ -65,14 +54,7 @@ void FCNoteEntry::_Repoint(EXENTRY* record, EXTGF2005a* frame) {
     _UpdateNoteCollection();
 }
 
-void FCNoteEntry::_PackEXENTRYNotes() {
-    // Every walked entry is packed; most have nothing marked, and then nothing changes.
-    bool anyMarked = false;
-    for (int j = 0; j < GetCount() && !anyMarked; ++j) {
-        const FCNote* note = GetItemAt(j);
-        anyMarked = note != nullptr && note->IsMarkedForDeletion();
-    }
-    if (!anyMarked) return;
+void FCNoteEntry::_PackMarkedNotes() {
     EXNOTE kept[kMaxNotesPerEntry];
     std::memset(kept, 0, sizeof(kept));
     const int count = GetCount();

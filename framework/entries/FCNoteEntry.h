@@ -92,7 +92,17 @@ public:
     // Points the object at `record` in `frame` (the measure is taken from the frame; the staff
     // stays) and rebuilds its note objects: for owners whose records moved or were reloaded.
     void _Repoint(EXENTRY* record, EXTGF2005a* frame);
-    void _PackEXENTRYNotes();
+    // Inline: the note-entry browser packs every entry it walks, and most have nothing
+    // marked, which leaves the record and the note objects as they are.
+    void _PackEXENTRYNotes() {
+        for (int j = 0; j < GetCount(); ++j) {
+            const FCNote* note = GetItemAt(j);
+            if (note != nullptr && note->IsMarkedForDeletion()) {
+                _PackMarkedNotes();
+                return;
+            }
+        }
+    }
     int CalcHighestDisplacement() const;
     int16_t CalcDisplacementRange() const;
     FCNote* FindHighestNote(FCNote* below) const;
@@ -135,9 +145,16 @@ public:
     int AddArticulations(FCNoteEntry* source, bool skip_existing);
 
 private:
-    // Notes in use per the record, limited to the slots a record has.
-    int _UsableNoteCount() const;
+    // Notes in use per the record, limited to the slots a record has: a count beyond the
+    // record's 12 slots is outside the format, and reading past slot 11 would reach the
+    // measure position and beyond.
+    int _UsableNoteCount() const {
+        if (_entry == nullptr || _entry->noteCount < 0) return 0;
+        return _entry->noteCount > kMaxNotesPerEntry ? kMaxNotesPerEntry : _entry->noteCount;
+    }
     FCNote* _MakeNewNoteAt(int slot);
+    // _PackEXENTRYNotes once a marked note was found.
+    void _PackMarkedNotes();
 
     EXENTRY* _entry;     // inside _frame; not owned
     EXTGF2005a* _frame;  // not owned

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
 
 namespace {
@@ -34,10 +33,11 @@ EXTGF2005a* FCNoteEntryCell::GetFrame(int layer) const {
 }
 
 void FCNoteEntryCell::_FreeFrames() {
-    for (EXTGF2005a*& frame : _frames) {
-        if (frame != nullptr) FX_FreeTGF(frame, kHostVersionWord);
-        frame = nullptr;
+    for (int layer = 0; layer < _placesUsed; ++layer) {
+        if (_frames[layer] != nullptr) FX_FreeTGF(_frames[layer], kHostVersionWord);
+        _frames[layer] = nullptr;
     }
+    _placesUsed = 0;
 }
 
 bool FCNoteEntryCell::_IsLayerWanted(int layer) const {
@@ -51,7 +51,8 @@ bool FCNoteEntryCell::Load() {
     ClearAll();
     _FreeFrames();
     const int slot = FX_InstToSlot(_staff, 0, kHostVersionWord);
-    for (int layer = 0; layer < _LayerLimit(); ++layer) {
+    const int layers = _LayerLimit();
+    for (int layer = 0; layer < layers; ++layer) {
         if (!_IsLayerWanted(layer)) continue;
         _frames[layer] = FX_LoadTGF(0, slot, _measure, layer, kOrdinaryLoad, kHostVersionWord);
         if (_frames[layer] == nullptr) {
@@ -59,6 +60,7 @@ bool FCNoteEntryCell::Load() {
             _FreeFrames();
             return false;
         }
+        _placesUsed = layer + 1;
     }
     if (!_SetupEntries()) {
         _FreeFrames();
@@ -69,7 +71,8 @@ bool FCNoteEntryCell::Load() {
 
 bool FCNoteEntryCell::Save() {
     bool saved = true;
-    for (EXTGF2005a* frame : _frames) {
+    for (int layer = 0; layer < _placesUsed; ++layer) {
+        EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr) continue;
         if (FX_SaveTGF(frame, kHostVersionWord) == 0) saved = false;
     }
@@ -77,11 +80,23 @@ bool FCNoteEntryCell::Save() {
 }
 
 bool FCNoteEntryCell::_SetupEntries() {
-    for (EXTGF2005a* frame : _frames) {
+    // The frames of a cell name the same slot in the same list, so the host is asked for the
+    // staff number once, not once per frame.
+    bool staffKnown = false;
+    int16_t staffSlot = 0;
+    uint16_t staffOrderList = 0;
+    int16_t staff = 0;
+    for (int layer = 0; layer < _placesUsed; ++layer) {
+        EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr || frame->entries == nullptr) continue;
         if (frame->entryCount <= 0) continue;
-        const int16_t staff =
-            static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
+        if (!staffKnown || frame->slot != staffSlot || frame->orderList != staffOrderList) {
+            staffSlot = frame->slot;
+            staffOrderList = frame->orderList;
+            staff =
+                static_cast<int16_t>(FX_SlotToInst(staffSlot, staffOrderList, kHostVersionWord));
+            staffKnown = true;
+        }
         // Room for the whole frame first: an Add that cannot grow deletes what it was given,
         // and a neighbour must never be linked to an entry the cell does not hold.
         if (!_RequireElement(frame->entryCount)) {
@@ -105,7 +120,8 @@ bool FCNoteEntryCell::_SetupEntries() {
 }
 
 bool FCNoteEntryCell::_HasNullEntries() const {
-    for (const EXTGF2005a* frame : _frames) {
+    for (int layer = 0; layer < _placesUsed; ++layer) {
+        const EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr || frame->entries == nullptr) continue;
         for (int i = 0; i < frame->entryCount; ++i) {
             if (frame->entries[i].duration == 0) return true;
@@ -115,14 +131,22 @@ bool FCNoteEntryCell::_HasNullEntries() const {
 }
 
 bool FCNoteEntryCell::DeleteAllNullEntries() {
+    if (!_HasNullEntries()) return true;
+    const bool allDeleted = _DeleteNullRecords();
+    _SetupEntries();
+    return allDeleted;
+}
+
+bool FCNoteEntryCell::_DeleteNullRecords() {
     // Entry objects hold record addresses, and a deletion moves the records after it (or the
     // whole array), so the null records are found in the frames themselves, in cell order,
-    // each deleted at its index at that moment. The objects are rebuilt afterwards; a cell
-    // without null entries keeps its objects, which still point at their records.
+    // each deleted at its index at that moment. A cell without null entries keeps its
+    // objects, which still point at their records.
     if (!_HasNullEntries()) return true;
     ClearAll();
     bool allDeleted = true;
-    for (EXTGF2005a* frame : _frames) {
+    for (int layer = 0; layer < _placesUsed; ++layer) {
+        EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr) continue;
         int index = 0;
         while (frame->entries != nullptr && index < frame->entryCount) {
@@ -138,21 +162,7 @@ bool FCNoteEntryCell::DeleteAllNullEntries() {
             }
         }
     }
-    _SetupEntries();
     return allDeleted;
-}
-
-FCNoteEntry* FCNoteEntryCell::GetRegionItemAt(int index, FCMusicRegion* region) const {
-    FCNoteEntry* entry = GetItemAt(index);
-    if (entry == nullptr || region == nullptr) return nullptr;
-    const int32_t position = entry->GetMeasurePos();
-    if (_measure == region->GetStartMeasure() && position < region->GetStartMeasurePos()) {
-        return nullptr;
-    }
-    if (_measure == region->GetEndMeasure() && position > region->GetEndMeasurePos()) {
-        return nullptr;
-    }
-    return entry;
 }
 
 FCNoteEntry* FCNoteEntryCell::FindClosestPos(long position) const {

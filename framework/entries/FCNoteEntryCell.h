@@ -1,16 +1,16 @@
 // An entry cell: all entries of one measure of one staff, one entry frame per layer.
 // Owns its frames (a fixed table of kMaxLayersPerCell places, place i for layer index i) and
 // its entry objects; an entry object points into one of the frames and is valid until the
-// cell loads again, rebuilds its entries (DeleteAllNullEntries) or is destroyed.
+// cell loads again, rebuilds its entries (DeleteAllNullEntries), drops them
+// (_DeleteNullRecords) or is destroyed.
 // Host thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "framework/entries/__FCNoteEntryCollection.h"
+#include "framework/regions/FCMusicRegion.h"
 #include "hostapi/EnigmaLayouts.h"
-
-class FCMusicRegion;
 
 class FCNoteEntryCell : public __FCNoteEntryCollection {
 public:
@@ -45,9 +45,25 @@ public:
     // holds none, and the frames are complete all the same). False when the host kept a null
     // record it was asked to delete: the frames then still hold entries of no length.
     bool DeleteAllNullEntries();
+    // The first half of DeleteAllNullEntries, for an owner that saves and drops the cell next:
+    // the null records go from the frames and, when there were any, every entry object goes
+    // too and none is set up again. Same answer as DeleteAllNullEntries.
+    bool _DeleteNullRecords();
     // The entry at `index` when its position lies inside the region's bounds in the boundary
     // measures (no other test), else null.
-    FCNoteEntry* GetRegionItemAt(int index, FCMusicRegion* region) const;
+    // Inline: the note-entry browser asks it for every entry it walks.
+    FCNoteEntry* GetRegionItemAt(int index, FCMusicRegion* region) const {
+        FCNoteEntry* entry = GetItemAt(index);
+        if (entry == nullptr || region == nullptr) return nullptr;
+        const int32_t position = entry->GetMeasurePos();
+        if (_measure == region->GetStartMeasure() && position < region->GetStartMeasurePos()) {
+            return nullptr;
+        }
+        if (_measure == region->GetEndMeasure() && position > region->GetEndMeasurePos()) {
+            return nullptr;
+        }
+        return entry;
+    }
     // The entry whose position is nearest `position` (first on a tie); null when none is
     // nearer than 20000 duration units.
     FCNoteEntry* FindClosestPos(long position) const;
@@ -63,4 +79,6 @@ private:
     int32_t _measure;
     int32_t _staff;
     int32_t _layerSetting = 0;
+    // Places at and above this one are null: the walks over the table stop here.
+    int _placesUsed = 0;
 };

@@ -165,6 +165,86 @@ TEST_F(FCNoteEntryCellTest, DeleteAllNullEntriesRemovesRecordsFromFramesAndCell)
     }
 }
 
+TEST_F(FCNoteEntryCellTest, ALoadAsksForTheLayerCountAndTheStaffOnce) {
+    // Staff 5 stands in slot 2; entries in three layers.
+    doc().AddStaves(5);
+    ASSERT_TRUE(doc().SetStaffOrder(0, {1, 5, 3, 2, 4}));
+    BuildCell(doc(), 5, 1, 0, "N0:1024 R1024:3072");
+    BuildCell(doc(), 5, 1, 1, "N0:4096");
+    BuildCell(doc(), 5, 1, 3, "R0:2048 N2048:2048");
+    FCNoteEntryCell cell(1, 5);
+    cell.SetLayerSetting(-1);
+    host().ResetCounts();
+    ASSERT_TRUE(cell.Load());
+    EXPECT_EQ(1, host().CallCount("FX_GetMaxLayers"));
+    EXPECT_EQ(1, host().CallCount("FX_SlotToInst"));
+    EXPECT_EQ(4, host().CallCount("FX_LoadTGF"));
+    ASSERT_EQ(5, cell.GetCount());
+    for (int i = 0; i < cell.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(5, cell.GetItemAt(i)->GetStaff());
+        EXPECT_EQ(1, cell.GetItemAt(i)->GetMeasure());
+    }
+}
+
+TEST_F(FCNoteEntryCellTest, AFrameInTheLastShownLayerIsKeptSavedAndFreed) {
+    // Only the first and the last layer are shown: the frame table has a gap.
+    doc().SetLayerShown(1, false);
+    doc().SetLayerShown(2, false);
+    BuildCell(doc(), 1, 1, 0, "N0:4096");
+    BuildCell(doc(), 1, 1, 3, "N0:1024 R1024:0 R1024:3072");
+    {
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        EXPECT_EQ(nullptr, cell.GetFrame(1));
+        EXPECT_EQ(nullptr, cell.GetFrame(2));
+        ASSERT_NE(nullptr, cell.GetFrame(3));
+        EXPECT_EQ(4, cell.GetCount());
+        EXPECT_TRUE(cell.DeleteAllNullEntries());
+        EXPECT_EQ(3, cell.GetCount());
+        cell.GetItemAt(1)->SetDuration(2048);
+        host().ResetCounts();
+        EXPECT_TRUE(cell.Save());
+        EXPECT_EQ(2, host().CallCount("FX_SaveTGF"));
+        EXPECT_EQ(2, host().FramesOutstanding());
+    }
+    EXPECT_EQ("N0:2048 R1024:3072", RenderCell(doc(), 1, 1, 3));
+    EXPECT_EQ(0, host().FramesOutstanding());
+    EXPECT_EQ(0, host().BadFrameCalls());
+}
+
+TEST_F(FCNoteEntryCellTest, DeletingOnlyTheNullRecordsSetsNoEntriesUp) {
+    struct Case {
+        const char* before;
+        const char* after;
+        int entriesLeft;  // entry objects left in the cell
+        bool hostDeletes;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"N0:512 R512:0 N512:512 R1024:0", "N0:512 N512:512", 0, true, true},
+        {"N0:512 N512:512", "N0:512 N512:512", 2, true, true},  // objects kept as they were
+        {"N0:512 R512:0", "N0:512 R512:0", 0, false, false},    // the host keeps the record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        BuildCell(doc(), 1, 1, 0, c.before);
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        FCNoteEntry* first = cell.GetItemAt(0);
+        host().Refuse("FX_DeleteEXENTRY", !c.hostDeletes);
+        host().ResetCounts();
+        EXPECT_EQ(c.answer, cell._DeleteNullRecords());
+        host().Refuse("FX_DeleteEXENTRY", false);
+        EXPECT_EQ(c.after, testsupport::RenderFrame(cell.GetFrame(0)));
+        EXPECT_EQ(c.entriesLeft, cell.GetCount());
+        if (c.entriesLeft > 0) {
+            EXPECT_EQ(first, cell.GetItemAt(0));
+        }
+        EXPECT_EQ(0, host().CallCount("FX_SlotToInst")) << "no entry is set up again";
+    }
+}
+
 TEST_F(FCNoteEntryCellTest, RegionItemsAreLimitedOnlyInTheBoundaryMeasures) {
     // Measures 1 to 3; the region starts at 1024 in measure 1 and ends at 2048 in measure 3.
     const char* text = "N0:1024 N1024:1024 N2048:1024 N3072:1024";

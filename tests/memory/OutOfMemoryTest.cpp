@@ -247,7 +247,11 @@ TEST_F(OutOfMemoryInvocationTest, CellsNotFinishedStayAsTheyWereAndNothingReache
             break;
         }
     }
-    EXPECT_GT(fullRunAllocations, 20) << "the sweep reached the allocations of every cell";
+    // The first cell alone asks the heap for 18 blocks: its entry array, 7 entry objects, 6
+    // note objects and 4 note arrays. Later cells mostly reuse them (the cells of the walk
+    // themselves live on the stack), so a sweep this long went through every kind of
+    // allocation the command makes.
+    EXPECT_GE(fullRunAllocations, 18) << "the sweep reached the allocations of a whole cell";
 }
 
 }  // namespace

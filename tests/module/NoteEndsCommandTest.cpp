@@ -353,6 +353,47 @@ TEST_F(NoteEndsCommandTest, PositionsAtTheTopOfTheirFieldAreLeftAlone) {
     EXPECT_EQ(notePos + 300, cell.GetItemAt(1)->GetMeasurePos());
 }
 
+TEST_F(NoteEndsCommandTest, TheGridLineAfterAnEndDropsTheRemainderAtEveryPosition) {
+    // Positions set straight in the records: below 0, around multiples of the grid and at the
+    // top of the 32-bit field, where the end no longer fits 32 bits.
+    struct Case {
+        int32_t notePos;
+        int16_t noteDur;
+        int16_t restDur;
+        bool quarters;
+        int16_t noteAfter;  // the rest gives up what the note gains
+    };
+    const Case cases[] = {
+        {-700, 300, 1000, false, 1212},  // end -400: the next line is 512
+        {-812, 300, 1000, false, 300},   // end -512 is on the grid
+        {-2000, 100, 2000, true, 2000},  // end -1900: the next quarter line is 0
+        {0, 511, 1, false, 512},
+        {0, 513, 511, false, 1024},
+        {0, 513, 510, false, 513},                 // the rest ends one unit short
+        {INT32_MAX - 100, 300, 1000, false, 300},  // end beyond the 32-bit field
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notePos);
+        BuildCell(doc(), 1, 1, 0, "N0:300 R300:1000");
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        FCNoteEntry* note = cell.GetItemAt(0);
+        FCNoteEntry* rest = cell.GetItemAt(1);
+        note->SetMeasurePos(c.notePos);
+        note->SetDuration(c.noteDur);
+        const int32_t restPos = static_cast<int32_t>(
+            int64_t{c.notePos} + c.noteDur > INT32_MAX ? c.notePos + 50 : c.notePos + c.noteDur);
+        rest->SetMeasurePos(restPos);
+        rest->SetDuration(c.restDur);
+        FCNoteEndChanger changer(c.quarters);
+        EXPECT_TRUE(changer.Iterate(note));
+        const int gained = c.noteAfter - c.noteDur;
+        EXPECT_EQ(c.noteAfter, note->GetDuration());
+        EXPECT_EQ(c.restDur - gained, rest->GetDuration());
+        EXPECT_EQ(restPos + gained, rest->GetMeasurePos());
+    }
+}
+
 TEST_F(NoteEndsCommandTest, ANoteTooLongForItsDurationFieldIsLeftAlone) {
     doc().SetMeasureDuration(1, 40000);
     BuildCell(doc(), 1, 1, 0, "N0:32600 R32600:7400");
