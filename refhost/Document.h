@@ -46,6 +46,10 @@ public:
     virtual void OnEntriesRemoved(const std::vector<uint32_t>& /*entryNumbers*/) {}
     // Entries copied under new numbers (pasted music): pairs of (old number, new number).
     virtual void OnEntriesCopied(const std::vector<std::pair<uint32_t, uint32_t>>& /*map*/) {}
+    // How this content differs from `other` (null: the document has no such extension, which
+    // equals an empty one); "" when they are the same. Extensions that do not answer are not
+    // compared.
+    virtual std::string DifferenceFrom(const DocumentExtension* /*other*/) const { return ""; }
 };
 
 class Document {
@@ -54,6 +58,12 @@ public:
     Document(const Document& other);             // deep copy, extensions cloned
     Document& operator=(const Document& other);  // deep copy, extensions cloned
     ~Document();
+    // Content equality (DocumentCompare.cpp): staves and staff orders, measures and their
+    // durations, layers, every cell's entry records byte for byte, tuplets, selection, parts,
+    // path and the extensions' content (the typed records). The entry-number counter is not
+    // content. DescribeDifference answers "" for equal documents, else the first difference.
+    std::string DescribeDifference(const Document& other) const;
+    bool SameContent(const Document& other) const { return DescribeDifference(other).empty(); }
     // Takes the content of a snapshot (cancelled edit) but keeps the entry-number counter at
     // its current value, so numbers handed out since the snapshot are not handed out again.
     void RestoreFrom(const Document& snapshot);

@@ -98,6 +98,8 @@ public:
     // Entry detail records follow their entries out of the document and into copies.
     void OnEntriesRemoved(const std::vector<uint32_t>& entryNumbers) override;
     void OnEntriesCopied(const std::vector<std::pair<uint32_t, uint32_t>>& map) override;
+    // The stored records, byte for byte (DocumentCompare.cpp); instrumentation is not content.
+    std::string DifferenceFrom(const DocumentExtension* other) const override;
 
     // ---- Contents (the current layout; no call is logged) --------------------------------
     void Put(uint32_t tag, const RecordKey& key, const std::vector<uint8_t>& bytes);

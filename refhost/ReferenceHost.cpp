@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/Registry.h"
+#include "refhost/UndoHistory.h"
 
 namespace refhost {
 
@@ -93,9 +94,11 @@ struct DocumentSlot {
     std::unique_ptr<Document> document;
 };
 
+// An open edit: the document it was opened on and that document's content at the start.
 struct Snapshot {
     uint64_t serial = 0;
     Document copy;
+    std::string text;
 };
 
 struct Clip {
@@ -143,6 +146,8 @@ struct ReferenceHost::State {
     // Edits, UI, fonts, music tokens.
     std::vector<Snapshot> edits;
     std::vector<std::string> editTexts;
+    std::vector<int> editDocuments;  // the document of every edit opened
+    UndoHistory history;
     long editsEnded = 0;
     long editsCancelled = 0;
     std::vector<std::string> alerts;
@@ -572,16 +577,23 @@ uint32_t FXCALL StartFinaleEdit(uint32_t textSlot, uint32_t version) {
     if (refused_) return 0;
     const char* text = P<const char>(textSlot);
     DocumentSlot& open = S().CurrentOpen();
-    S().edits.push_back(Snapshot{open.serial, *open.document});
+    S().edits.push_back(Snapshot{open.serial, *open.document, text ? text : ""});
     S().editTexts.push_back(text ? text : "");
+    S().editDocuments.push_back(open.number);
     return 1;
 }
 
 int32_t FXCALL EndFinaleEdit(uint32_t version) {
     HOST_CALL("FX_EndFinaleEdit", version);
     if (refused_ || S().edits.empty()) return 0;
+    Snapshot ended = std::move(S().edits.back());
     S().edits.pop_back();
     ++S().editsEnded;
+    // The outermost open edit on its document becomes one undo step of that document.
+    bool outermost = true;
+    for (const Snapshot& open : S().edits) outermost = outermost && open.serial != ended.serial;
+    if (outermost && S().BySerial(ended.serial) != nullptr)
+        S().history.Committed(ended.serial, ended.text, ended.copy);
     return 1;
 }
 
@@ -819,6 +831,8 @@ Document& ReferenceHost::Reset() {
         HideFunction(name.c_str(), false);
     state.edits.clear();
     state.editTexts.clear();
+    state.editDocuments.clear();
+    state.history.Clear();
     state.editsEnded = 0;
     state.editsCancelled = 0;
     state.alerts.clear();
@@ -874,6 +888,7 @@ bool ReferenceHost::CloseDocument(int number) {
     auto it = std::find_if(documents.begin(), documents.end(),
                            [&](const auto& open) { return open.number == number; });
     if (it == documents.end()) return false;
+    state_->history.Forget(it->serial);
     documents.erase(it);
     if (state_->currentNumber == number) state_->currentNumber = DocumentNumbers().front();
     return true;
@@ -970,6 +985,37 @@ int ReferenceHost::EditDepth() const {
 }
 const std::vector<std::string>& ReferenceHost::EditTexts() const {
     return state_->editTexts;
+}
+const std::vector<int>& ReferenceHost::EditDocuments() const {
+    return state_->editDocuments;
+}
+
+namespace {
+// The slot of a document number, 0 meaning the current document; null when it is not open.
+DocumentSlot* OpenOrCurrent(ReferenceHost::State& state, int number) {
+    return number == 0 ? &state.CurrentOpen() : state.FindOpen(number);
+}
+}  // namespace
+
+bool ReferenceHost::Undo(int number) {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr && state_->history.Undo(open->serial, *open->document);
+}
+bool ReferenceHost::Redo(int number) {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr && state_->history.Redo(open->serial, *open->document);
+}
+int ReferenceHost::UndoCount(int number) const {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr ? state_->history.UndoCount(open->serial) : 0;
+}
+int ReferenceHost::RedoCount(int number) const {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr ? state_->history.RedoCount(open->serial) : 0;
+}
+std::vector<std::string> ReferenceHost::UndoTexts(int number) const {
+    DocumentSlot* open = OpenOrCurrent(*state_, number);
+    return open != nullptr ? state_->history.UndoTexts(open->serial) : std::vector<std::string>();
 }
 long ReferenceHost::EditsEnded() const {
     return state_->editsEnded;

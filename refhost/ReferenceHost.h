@@ -136,6 +136,17 @@ public:
     // ---- Edits, alerts, fonts, window (recorded for tests) -------------------------------
     int EditDepth() const;                              // open edits
     const std::vector<std::string>& EditTexts() const;  // undo texts of every edit opened
+    const std::vector<int>& EditDocuments() const;      // the document of every edit opened
+
+    // ---- Undo history (UndoHistory.h) ----------------------------------------------------
+    // Ending the outermost open edit on a document keeps that document's content from the
+    // edit's start as one undo step. `document` 0: the current document. Undo and Redo answer
+    // false when there is no step (or no such open document).
+    bool Undo(int document = 0);
+    bool Redo(int document = 0);
+    int UndoCount(int document = 0) const;
+    int RedoCount(int document = 0) const;
+    std::vector<std::string> UndoTexts(int document = 0) const;  // oldest first
     long EditsEnded() const;
     long EditsCancelled() const;
     const std::vector<std::string>& Alerts() const;  // texts of FX_AlertMessage
