@@ -201,6 +201,8 @@ int32_t LoadFilledButRefused(LoadProc host, uint32_t tag, void* address, void* b
 // related 'o','t','S','D' record (second address word 0). Answers -1 to go on loading.
 int32_t LoadSOSD(LoadProc host, uint32_t tag, void* address, void* bytes, int32_t* size,
                  uint32_t version) {
+    // The host may rewrite the size when it refuses: the room is the caller's, taken first.
+    const int32_t room = *size;
     if (Widen(host(tag, address, bytes, size, version)) != 0) return -1;
     EnigmaAddress substitute;
     std::memcpy(&substitute, address, sizeof substitute);
@@ -213,7 +215,8 @@ int32_t LoadSOSD(LoadProc host, uint32_t tag, void* address, void* bytes, int32_
         *size = kSOSDSize;
         return 1;
     }
-    int32_t clear = *size < kSOSDSize ? *size : kSOSDSize;
+    *size = room;
+    const int32_t clear = room < kSOSDSize ? room : kSOSDSize;
     if (clear > 0) std::memset(bytes, 0, static_cast<size_t>(clear));
     return 1;
 }

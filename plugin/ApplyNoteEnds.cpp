@@ -1,6 +1,6 @@
 #include "plugin/ApplyNoteEnds.h"
 
-#include "framework/collections/FCBrowserNoteEntries.h"
+#include "framework/browsers/FCBrowserNoteEntries.h"
 #include "plugin/FCNoteEndChanger.h"
 
 int32_t ApplyNoteEnds(FCMusicRegion* region, bool quarters) {

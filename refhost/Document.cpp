@@ -67,6 +67,8 @@ void Document::CopyFrom(const Document& other) {
 bool Document::AddStaff(int staff) {
     if (staff < 1 || staff > kMaxStaffNumber || HasStaff(staff)) return false;
     orders_[0].push_back(staff);
+    for (auto& item : extensions_)
+        if (item.second) item.second->OnStaffAdded(staff);
     return true;
 }
 
@@ -135,6 +137,8 @@ void Document::SetMeasureCount(int count) {
             it = it->first.second > count ? staffDurations_.erase(it) : std::next(it);
     }
     measureDurations_.resize(static_cast<size_t>(count), kDefaultMeasureDuration);
+    for (auto& item : extensions_)
+        if (item.second) item.second->OnMeasureCountChanged(count);
 }
 
 int Document::MeasureCount() const {

@@ -46,11 +46,17 @@ public:
     virtual void OnEntriesRemoved(const std::vector<uint32_t>& /*entryNumbers*/) {}
     // Entries copied under new numbers (pasted music): pairs of (old number, new number).
     virtual void OnEntriesCopied(const std::vector<std::pair<uint32_t, uint32_t>>& /*map*/) {}
+    // The measure count became `count` (measures above it are gone).
+    virtual void OnMeasureCountChanged(int /*count*/) {}
+    // A staff was added under a number that no staff had.
+    virtual void OnStaffAdded(int /*staff*/) {}
     // How this content differs from `other` (null: the document has no such extension, which
     // equals an empty one); "" when they are the same. Extensions that do not answer are not
     // compared.
     virtual std::string DifferenceFrom(const DocumentExtension* /*other*/) const { return ""; }
 };
+
+struct MeasureNumberRegionSpec;
 
 class Document {
 public:
@@ -172,6 +178,42 @@ public:
     bool SetCurrentPart(int partID);
     void SetPath(const std::string& path);
     const std::string& Path() const;
+
+    // ---- Score records (defined in ScoreRecords.cpp; the records in ScoreRecords.h) -------
+    // Setters for tests and for the MusicXML import. Each answers false, changing nothing,
+    // for a measure or staff that does not exist or a value the record cannot hold.
+    // The key value of a measure (bits 0-7 the signed accidental count, sharps positive;
+    // bits 8-15 the mode, 0 major and 1 minor).
+    bool SetMeasureKey(int measure, uint16_t keyValue);
+    // The time signature of a measure: `beats` beats of `beatDuration` duration units (both
+    // 1..32767). The measure's duration becomes beats x beatDuration.
+    bool SetMeasureTimeSignature(int measure, int beats, int beatDuration);
+    // The measure record (26 bytes); empty for a measure that does not exist.
+    std::vector<uint8_t> MeasureRecord(int measure) const;
+    // A staff's transposition: diatonic steps (-128..127) and chromatic alteration (-8..7)
+    // added to the written pitch; 0 and 0 store the word 0 (no transposition).
+    bool SetStaffTransposition(int staff, int interval, int alteration);
+    // The transposition word as stored (either encoding).
+    bool SetStaffTranspositionWord(int staff, uint16_t word);
+    // The staff's full name: a raw text ('t','x','b','l') and a text block ('S','O','T','X')
+    // named by the staff record (offset 30); a staff that has a name has its text replaced.
+    bool SetStaffName(int staff, const std::string& text);
+    // The clef index a staff starts with (its staff record, offset 16).
+    bool SetStaffClef(int staff, int clef);
+    // From this measure and position (duration units) on, the staff shows clef `clef`; a
+    // change at the same place replaces the earlier one. Entries loaded in frames carry it.
+    bool AddClefChange(int staff, int measure, int32_t position, int clef);
+    // The clef index in effect on a staff at a measure and position; -1 for a missing place.
+    int ClefAt(int staff, int measure, int32_t position) const;
+    // The staff record (114 bytes); empty for a staff that does not exist.
+    std::vector<uint8_t> StaffRecord(int staff) const;
+    // Adds a measure number region ('S','O','M','N') under the next free item number and
+    // answers that number; 0 for a range outside 1..32767, a base below 1 or a start
+    // number that the record cannot hold.
+    int AddMeasureNumberRegion(const MeasureNumberRegionSpec& region);
+    // The octave offset value of the general preferences (offset 40; whole octaves are the
+    // value divided by 12).
+    void SetOctaveOffsetValue(int16_t value);
 
     // ---- Extensions ---------------------------------------------------------------------
     // Keyed state of other host parts (e.g. "records"). The document owns it.

@@ -117,8 +117,9 @@ std::string RecordStore::DifferenceFrom(const DocumentExtension* other) const {
     static const Records kNone;
     const auto* store = dynamic_cast<const RecordStore*>(other);
     if (other != nullptr && store == nullptr) return "not a record store";
-    const std::map<uint32_t, Records> kEmpty;
-    const std::map<uint32_t, Records>& theirs = store != nullptr ? store->records_ : kEmpty;
+    // A document without a store has what a new store holds (the seeded score records).
+    const RecordStore fresh;
+    const std::map<uint32_t, Records>& theirs = store != nullptr ? store->records_ : fresh.records_;
     // A tag without records is the same as no tag.
     for (const auto& tag : records_) {
         auto found = theirs.find(tag.first);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Registry.h"
+#include "refhost/ScoreRecords.h"
 
 namespace refhost {
 
@@ -189,6 +190,7 @@ RecordStore::RecordStore() {
     SetEntryDetailTag(kArticulationTag, true);
     SetInciField(kTupletTag, InciField::kInci);
     SetInciField(kMidiExpressionTag, InciField::kInci);
+    SeedScoreRecords(*this);
 }
 
 std::unique_ptr<DocumentExtension> RecordStore::Clone() const {
@@ -231,11 +233,16 @@ void RecordStore::Put(uint32_t tag, const RecordKey& key, const std::vector<uint
         CurrentDocument().SetEntryTuplet(key.EntryNumber(), key.inci, def);
         return;
     }
+    if (IsStandingTag(tag)) {
+        StandingPut(CurrentDocument(), tag, key, bytes);
+        return;
+    }
     records_[tag][key] = bytes;
 }
 
 bool RecordStore::Has(uint32_t tag, const RecordKey& key) const {
     if (tag == kTupletTag) return TupletGet(key, nullptr);
+    if (IsStandingTag(tag)) return StandingGet(CurrentDocument(), tag, key, nullptr);
     auto it = records_.find(tag);
     return it != records_.end() && it->second.count(key) != 0;
 }
@@ -244,6 +251,10 @@ std::vector<uint8_t> RecordStore::Get(uint32_t tag, const RecordKey& key) const 
     std::vector<uint8_t> bytes;
     if (tag == kTupletTag) {
         TupletGet(key, &bytes);
+        return bytes;
+    }
+    if (IsStandingTag(tag)) {
+        StandingGet(CurrentDocument(), tag, key, &bytes);
         return bytes;
     }
     auto it = records_.find(tag);
@@ -260,6 +271,7 @@ bool RecordStore::Remove(uint32_t tag, const RecordKey& key) {
 
 std::vector<RecordKey> RecordStore::Keys(uint32_t tag) const {
     std::vector<RecordKey> keys;
+    if (IsStandingTag(tag)) return StandingKeys(CurrentDocument(), tag);
     auto it = records_.find(tag);
     if (it == records_.end()) return keys;
     for (const auto& record : it->second) keys.push_back(record.first);
@@ -267,6 +279,7 @@ std::vector<RecordKey> RecordStore::Keys(uint32_t tag) const {
 }
 
 int RecordStore::Count(uint32_t tag) const {
+    if (IsStandingTag(tag)) return static_cast<int>(StandingKeys(CurrentDocument(), tag).size());
     auto it = records_.find(tag);
     return it == records_.end() ? 0 : static_cast<int>(it->second.size());
 }
@@ -493,6 +506,8 @@ int32_t RecordStore::Load(uint32_t tag, void* address, void* bytes, int32_t* siz
         bool found = false;
         if (tag == kTupletTag) {
             found = TupletGet(key, &stored);
+        } else if (IsStandingTag(tag)) {
+            found = StandingGet(CurrentDocument(), tag, key, &stored);
         } else if (records_.count(tag) && records_[tag].count(key)) {
             stored = records_[tag][key];
             found = true;
@@ -523,15 +538,24 @@ int32_t RecordStore::Save(uint32_t tag, void* address, const void* bytes, int32_
     if (address != nullptr && bytes != nullptr && size > 0 && !Fires(faults_.refuseSave)) {
         const RecordKey key = RecordKey::FromBytes(address);
         const uint8_t* data = static_cast<const uint8_t*>(bytes);
+        answer = 1;
         if (tag == kTupletTag) {
             Put(tag, key, std::vector<uint8_t>(data, data + size));
+        } else if (IsStandingTag(tag)) {
+            // Measures and staves exist only with the document's own; nothing else is saved.
+            Document& document = CurrentDocument();
+            std::vector<uint8_t> existing;
+            const bool written =
+                StandingGet(document, tag, key, &existing) &&
+                StandingPut(document, tag, key,
+                            FromLayout(tag, LayoutFor(tag, version), data, size, &existing));
+            answer = written ? 1 : 0;
         } else {
             Records& records = records_[tag];
             auto it = records.find(key);
             records[key] = FromLayout(tag, LayoutFor(tag, version), data, size,
                                       it == records.end() ? nullptr : &it->second);
         }
-        answer = 1;
     }
     Log("FX_SaveEData", tag, address, bytes == nullptr, size, version, answer);
     return answer;
@@ -541,7 +565,9 @@ int32_t RecordStore::Create(uint32_t tag, void* address, const void* bytes, int3
                             uint32_t version) {
     int32_t answer = 0;
     const RecordKey asked = address != nullptr ? RecordKey::FromBytes(address) : RecordKey();
-    if (address != nullptr && bytes != nullptr && size > 0 && !Fires(faults_.refuseCreate)) {
+    // Standing records come and go with the document's measures and staves only.
+    if (address != nullptr && bytes != nullptr && size > 0 && !IsStandingTag(tag) &&
+        !Fires(faults_.refuseCreate)) {
         RecordKey key = asked;
         if (ChooseNewKey(tag, &key) && !Has(tag, key)) {
             const uint8_t* data = static_cast<const uint8_t*>(bytes);
@@ -574,7 +600,7 @@ int32_t RecordStore::Delete(uint32_t tag, void* address, uint32_t version) {
                 }
                 answer = 1;
             }
-        } else if (Remove(tag, key)) {
+        } else if (!IsStandingTag(tag) && Remove(tag, key)) {
             CloseGap(tag, key);
             answer = 1;
         }
@@ -588,7 +614,18 @@ int32_t RecordStore::Step(bool forward, uint32_t tag, void* address, void* bytes
     int32_t answer = 0;
     const RecordKey from = address != nullptr ? RecordKey::FromBytes(address) : RecordKey();
     auto records = records_.find(tag);
-    if (address != nullptr && records != records_.end()) {
+    if (address != nullptr && IsStandingTag(tag)) {
+        RecordKey key = from;
+        if (StandingStep(CurrentDocument(), tag, forward, &key)) {
+            key.ToBytes(address);
+            std::vector<uint8_t> stored;
+            if (bytes != nullptr && size > 0 && StandingGet(CurrentDocument(), tag, key, &stored)) {
+                const std::vector<uint8_t> data = ToLayout(LayoutFor(tag, version), stored);
+                std::memcpy(bytes, data.data(), std::min(static_cast<size_t>(size), data.size()));
+            }
+            answer = 1;
+        }
+    } else if (address != nullptr && records != records_.end()) {
         const Records& held = records->second;
         auto it = forward ? held.upper_bound(from) : held.lower_bound(from);
         const bool exists = forward ? it != held.end() : it != held.begin();

@@ -4,6 +4,8 @@
 // current layout and converted to and from the layouts of older host versions by the version
 // the caller passes, as the real host does. Tuplet records (0x45035450) live with the
 // document's entry tuplets, where the entry frames see them.
+// Measure and staff records and the current staff spec are the document's own (ScoreRecords.h):
+// the store hands their calls to it, and they are never created or deleted through it.
 // A reference to a store is valid until its document is replaced or closed (Host().Reset()).
 // Host thread only.
 #pragma once

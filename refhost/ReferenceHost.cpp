@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/Registry.h"
+#include "refhost/ScoreRecords.h"
 #include "refhost/UndoHistory.h"
 
 namespace refhost {
@@ -134,6 +135,7 @@ struct ReferenceHost::State {
     long framesLeaked = 0;
     long badFrameCalls = 0;
     int frameSlack = kDefaultFrameSlack;
+    bool insertUnnumbered = false;  // FX_InsertEXENTRY leaves entry number 0 until a save
 
     // Instrumentation and faults.
     std::unordered_map<std::string, CallStats> calls;  // nodes never move
@@ -341,6 +343,8 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     frame->tuplets = TupletRecords(frame, room);
     frame->tupletCount = static_cast<int16_t>(tuplets.size());
     if (count > 0) std::memcpy(frame->entries, stored->data(), sizeof(EXENTRY) * count);
+    // Entries carry the clef in effect at their position, whatever clef changes came since.
+    StampClefIndexes(doc, cell.staff, cell.measure, frame->entries, count);
     if (!tuplets.empty())
         std::memcpy(frame->tuplets, tuplets.data(), sizeof(EXTGFTUPLET) * tuplets.size());
 
@@ -398,7 +402,9 @@ int32_t FXCALL InsertEXENTRY(uint32_t frameSlot, uint32_t indexSlot, uint32_t co
     std::memmove(records + index + count, records + index,
                  sizeof(EXENTRY) * static_cast<size_t>(entryCount - index));
     std::memset(records + index, 0, sizeof(EXENTRY) * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) records[index + i].entryNumber = doc->NewEntryNumber();
+    // Numbered now, or (with the switch on) by StoreCell when the frame is saved.
+    if (!S().insertUnnumbered)
+        for (int i = 0; i < count; ++i) records[index + i].entryNumber = doc->NewEntryNumber();
     for (int t = 0; t < frame->tupletCount; ++t)
         if (TupletRecords(frame, info->room)[t].entryIndex >= index)
             TupletRecords(frame, info->room)[t].entryIndex += static_cast<int16_t>(count);
@@ -821,6 +827,7 @@ Document& ReferenceHost::Reset() {
     state.framesSaved = 0;
     state.badFrameCalls = 0;
     state.frameSlack = kDefaultFrameSlack;
+    state.insertUnnumbered = false;
     ResetCounts();
     state.logEnabled = false;
     state.log.clear();
@@ -912,6 +919,10 @@ long ReferenceHost::BadFrameCalls() const {
 
 bool ReferenceHost::IsFrameOutstanding(const EXTGF2005a* frame) const {
     return state_->frames.count(frame) != 0;
+}
+
+void ReferenceHost::LeaveInsertedEntriesUnnumbered(bool on) {
+    state_->insertUnnumbered = on;
 }
 
 void ReferenceHost::SetFrameSlack(int records) {

@@ -108,6 +108,10 @@ public:
     long BadFrameCalls() const;
     bool IsFrameOutstanding(const EXTGF2005a* frame) const;
     void SetFrameSlack(int records);  // for frames loaded from now on; default kDefaultFrameSlack
+    // With `on`, FX_InsertEXENTRY leaves the new records' entry number 0, and they are numbered
+    // when their frame is saved, as a host that numbers entries only on saving does. Off after
+    // Reset.
+    void LeaveInsertedEntriesUnnumbered(bool on = true);
 
     // ---- Instrumentation ---------------------------------------------------------------
     long CallCount(const char* name) const;  // calls of one host function since Reset

@@ -1,19 +1,24 @@
 #include "framework/collections/__FCCollectionEntryDetail.h"
 
 #include "framework/core/__FCEntryDetail.h"
-#include "framework/entries/FCNoteEntry.h"
 
 void __FCCollectionEntryDetail::LoadAll() {
-    if (_entry == nullptr || _entry->_GetEntryRecord() == nullptr) return;
-    if (_entry->GetEntryNumber() == 0) return;
-    ClearAll();
+    if (_entry == nullptr) return;
     __FCBaseData* made = _CreateWorkingElement();
     auto* element = dynamic_cast<__FCEntryDetail*>(made);
     if (element == nullptr) {
         delete made;
+        ClearAll();
         return;
     }
+    // Connecting puts the entry's number in the address: 0 when the entry has no record or
+    // the host has not numbered it yet, and such an entry has no detail records to read.
     element->SetNoteEntry(_entry);
+    if (element->GetEntryNumber() == 0) {
+        delete element;
+        return;
+    }
+    ClearAll();
     _WalkFromFirst(element);
     delete element;
 }

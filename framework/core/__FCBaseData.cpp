@@ -58,11 +58,12 @@ void __FCBaseData::CloneMemoryFrom(__FCBaseData* other) {
         _SetData(buffer, count);
         return;
     }
-    // The block the object held is replaced, so it is released first.
-    if (_data != nullptr) ClearData();
+    // The new block is filled before the old one goes: the other object may be this one, and
+    // a failed allocation leaves the record the object held.
     void* block = _AllocateBlock(size);
     if (block == nullptr) return;
     std::memcpy(block, other->_data, static_cast<size_t>(size));
+    if (_data != nullptr) ClearData();
     _SetData(block, size);
 }
 
@@ -71,7 +72,9 @@ void __FCBaseData::_CloneFixedRecord(__FCBaseData* other, void* buffer, int32_t 
     if (buffer == nullptr || size <= 0) return;
     const int32_t count = other->_dataSize < size ? other->_dataSize : size;
     std::memmove(buffer, other->_data, static_cast<size_t>(count));
-    _SetData(buffer, size);
+    // The clone holds what the other object held, not the whole buffer: a save writes no
+    // bytes that were never loaded.
+    _SetData(buffer, count);
 }
 
 void __FCBaseData::CloneFrom(__FCBaseData* other) {

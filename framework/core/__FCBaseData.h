@@ -72,8 +72,9 @@ protected:
     }
     void _SetDataSize(int32_t size) { _dataSize = size; }
     // For fixed-size classes' CloneMemoryFrom: copies the other object's record bytes (at
-    // most `size`) into the object's own `buffer` and makes it the record, `size` bytes long.
-    // Nothing happens when the other object holds no record.
+    // most `size`) into the object's own `buffer` and makes it the record, with the other
+    // object's data size (at most `size`). Nothing happens when the other object holds no
+    // record.
     void _CloneFixedRecord(__FCBaseData* other, void* buffer, int32_t size);
     // Heap blocks of dynamic-size records. _AllocateBlock answers null when size <= 0.
     static void* _AllocateBlock(int32_t size);

@@ -12,7 +12,9 @@
 #include "framework/core/__FCBase.h"
 #include "hostapi/EnigmaLayouts.h"
 
+class FCKeySignature;
 class FCNoteEntry;
+class FCString;
 
 class FCNote : public __FCBase {
 public:
@@ -67,6 +69,30 @@ public:
     bool IsIdenticalPitch(FCNote* other) const;
     // Lower displacement, or equal displacement and lower raise-lower (signed comparisons).
     bool IsLowerPitchThan(FCNote* other) const;
+
+    // ---- Pitch spelling -------------------------------------------------------------------
+    // Defined with the score classes (FCNotePitchSpelling.cpp): they read the key of the
+    // entry's measure, the clef definition, the current staff spec and the general
+    // preferences from the host on every call; nothing is cached and nothing is saved.
+    // The letter 'A'..'G' of the note in the key of its measure; 0 for a note of a rest, a
+    // note without an entry, or a non-standard key.
+    char CalcPitchChar();
+    // The chromatic alteration of the written note: raise-lower plus the key's alteration of
+    // its letter; 0 when CalcPitchChar gives 0.
+    int CalcPitchRaiseLower();
+    // Staff position in steps from the top line: displacement, clef offset, staff
+    // transposition and the tonic's C-based step (none for a non-standard key).
+    int CalcActualDisplacement();
+    // The octave number in the key given (middle C is 4 with octave offset 0); for a
+    // non-standard or missing key the displacement is counted from C.
+    int GetOctave(FCKeySignature* key);
+    // The note's name in the key given, e.g. "F#4", "Bb3", "Cx5"; empty for a non-standard or
+    // missing key.
+    void GetString(FCString* text, FCKeySignature* key, bool useDoubleSharpSign);
+    // Sets displacement and raise-lower from a name ("F#4", "Ebb-1", "C"); false, the note
+    // unchanged, for a malformed name, an octave outside -5..15, a non-standard key or an
+    // alteration the record cannot hold.
+    bool SetString(FCString* text, FCKeySignature* key);
 
     void _SetNoteFlag(uint32_t mask, bool state) {
         _note->flags = state ? (_note->flags | mask) : (_note->flags & ~mask);

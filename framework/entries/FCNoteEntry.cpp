@@ -49,6 +49,13 @@ void FCNoteEntry::_UpdateNoteCollection() {
     }
 }
 
+void FCNoteEntry::_Repoint(EXENTRY* record, EXTGF2005a* frame) {
+    _entry = record;
+    _frame = frame;
+    if (frame != nullptr) _measure = frame->measure;
+    _UpdateNoteCollection();
+}
+
 void FCNoteEntry::_PackEXENTRYNotes() {
     // Every walked entry is packed; most have nothing marked, and then nothing changes.
     bool anyMarked = false;

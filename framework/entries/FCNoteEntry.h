@@ -2,7 +2,8 @@
 // loaded entry frame, and the owning collection of its note objects (element i stands for note
 // slot i). It neither owns nor copies the record or the frame: the entry cell or layer that
 // made it owns both, and the object is valid while that frame is loaded and the record has not
-// moved. Neighbour pointers are not owned. Host thread only.
+// moved. Neighbour pointers are not owned. The entry owns its articulation cache (made by
+// CacheArticulations), whose objects are copies of the host's records. Host thread only.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "framework/entries/FCNote.h"
 #include "hostapi/EnigmaLayouts.h"
 
+class FCArticulations;
 class FCNotePitches;
 
 class FCNoteEntry : public __FCCollection {
@@ -25,6 +27,8 @@ public:
     FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff);
 
     const char* ClassName() override { return "FCNoteEntry"; }
+    // Deletes the articulation cache, then the note objects.
+    ~FCNoteEntry() override;
 
     // Entry objects are made and deleted for every record of every cell walked; their memory
     // is reused through a free list. A derived class of another size gets plain heap memory.
@@ -78,6 +82,9 @@ public:
     }
 
     void _UpdateNoteCollection();
+    // Points the object at `record` in `frame` (the measure is taken from the frame; the staff
+    // stays) and rebuilds its note objects: for owners whose records moved or were reloaded.
+    void _Repoint(EXENTRY* record, EXTGF2005a* frame);
     void _PackEXENTRYNotes();
     int CalcHighestDisplacement() const;
     int16_t CalcDisplacementRange() const;
@@ -106,6 +113,19 @@ public:
     // Owned by the caller; one copied pitch per note, empty for a rest.
     FCNotePitches* CreateNotePitches() const;
 
+    // Loads the entry's articulations as its cache: when it has any they replace the earlier
+    // cache, else the earlier cache (if any) stays.
+    void CacheArticulations();
+    // The cache of CacheArticulations, owned by the entry; null before one was loaded.
+    FCArticulations* GetArticulationCache() const { return _articulations; }
+    // Copies the source's articulation records onto this entry (the source's cache when it has
+    // one, else its records in the document), after this entry's own ones, without gaps: the
+    // k-th copy the host accepts goes to inci n + k, n being the number this entry had. With
+    // `skip_existing`, articulations whose definition this entry already uses are left out.
+    // Answers how many the host accepted, and sets the articulation flag when any. The source
+    // and its cache are left as they were; 0 when this entry has no record or number.
+    int AddArticulations(FCNoteEntry* source, bool skip_existing);
+
 private:
     // Notes in use per the record, limited to the slots a record has.
     int _UsableNoteCount() const;
@@ -117,4 +137,5 @@ private:
     int16_t _staff;
     FCNoteEntry* _previous = nullptr;
     FCNoteEntry* _next = nullptr;
+    FCArticulations* _articulations = nullptr;  // owned; null until cached
 };

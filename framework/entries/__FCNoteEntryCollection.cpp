@@ -4,14 +4,16 @@
 
 #include "hostapi/FXWrappers.h"
 
-void __FCNoteEntryCollection::_CopyEntries(EXTGF2005a* source, EXTGF2005a* target) {
-    if (source == nullptr || target == nullptr || source == target) return;
-    FX_DeleteEXENTRY(target, 0, target->entryCount, kHostVersionWord);
-    const int count = source->entryCount > 0 ? source->entryCount : 0;
-    FX_InsertEXENTRY(target, 0, count, kHostVersionWord);
-    // The host may have answered fewer records than asked; copy only what both hold.
-    const int copies = count < target->entryCount ? count : target->entryCount;
-    for (int i = 0; i < copies; ++i) {
+bool __FCNoteEntryCollection::_CopyEntries(EXTGF2005a* source, EXTGF2005a* target) {
+    if (source == nullptr || target == nullptr || source == target) return false;
+    const int count = source->entryCount > 0 && source->entries != nullptr ? source->entryCount : 0;
+    if (target->entryCount > 0) FX_DeleteEXENTRY(target, 0, target->entryCount, kHostVersionWord);
+    if (target->entryCount != 0) return false;
+    if (count > 0) FX_InsertEXENTRY(target, 0, count, kHostVersionWord);
+    // The frame is read again after each call: the host may have refused to make room, and
+    // writing past its records would overrun the frame.
+    if (target->entryCount != count || (count > 0 && target->entries == nullptr)) return false;
+    for (int i = 0; i < count; ++i) {
         EXENTRY& to = target->entries[i];
         const uint32_t entryNumber = to.entryNumber;
         std::memcpy(&to, &source->entries[i], sizeof(EXENTRY));
@@ -19,4 +21,5 @@ void __FCNoteEntryCollection::_CopyEntries(EXTGF2005a* source, EXTGF2005a* targe
         to.flags &= ~kEntryDetailFlagsMask;
         to.flags2 = static_cast<uint16_t>(to.flags2 & ~kEntryFlags2CopyClearedBit);
     }
+    return true;
 }

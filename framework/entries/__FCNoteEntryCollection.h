@@ -19,5 +19,8 @@ public:
     // replaced by as many new ones, each taking the source record's bytes but keeping its own
     // entry number, with the detail flags and the second-flags copy bit cleared. Both frames
     // stay owned by the caller; entry objects pointing into `target` are stale afterwards.
-    void _CopyEntries(EXTGF2005a* source, EXTGF2005a* target);
+    // Answers whether the target holds the copies: false when the host did not empty the
+    // target or make room for every copy (the target is then not to be saved), for a null
+    // frame, or for a frame copied onto itself (nothing done).
+    bool _CopyEntries(EXTGF2005a* source, EXTGF2005a* target);
 };

@@ -12,6 +12,19 @@ bool IsLayerTaken(int32_t layerSetting, int layer) {
 
 }  // namespace
 
+FCCell& FCCell::operator=(const FCCell& other) {
+    if (this != &other) {
+        __FCBase::operator=(other);
+        _measure = other._measure;
+        _staff = other._staff;
+    }
+    return *this;
+}
+
+FCCell::~FCCell() {
+    delete _keySignature;
+}
+
 int32_t FCCell::CalcEntryDuration(int32_t layerSetting) const {
     int32_t result = 0;
     const int slot = FX_InstToSlot(_staff, 0, kHostVersionWord);

@@ -11,6 +11,7 @@
 #include "hostapi/EnigmaLayouts.h"
 
 class FCCell;
+class FCIteratorHandler;
 class FCNoteEntry;
 
 class FCMusicRegion : public __FCBase {
@@ -42,6 +43,19 @@ public:
     int32_t CalcDuration() const;
     void ConvertToGlobalInstrumentList();
     bool SetFullMeasureStack();
+
+    // Queries over the document's measure and staff records. They are defined with the score
+    // classes they use (framework/score/FCMusicRegionQueries.cpp), so that this layer needs
+    // none of them.
+    // Whether the end measure is the document's last: its measure record loads and that of
+    // the measure after it does not.
+    bool IsLastEndMeasure() const;
+    // Whole measures from measure 1 to the document's last measure.
+    bool IsFullDocumentWidth() const;
+    // Hands the staff record of every slot from the start slot to the end slot (counted in the
+    // start order list) to the handler, loaded or not when the slot holds no staff; answers
+    // the number of handler calls, the one that answered false included. 0 without a handler.
+    int32_t ForEachStaff(FCIteratorHandler* handler);
 
     bool CopyMusic();
     bool CutMusic();

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "framework/collections/FCBrowserNoteEntries.h"
+#include "framework/browsers/FCBrowserNoteEntries.h"
 #include "framework/collections/FCIteratorHandler.h"
 #include "framework/entries/FCNoteEntry.h"
 #include "framework/regions/FCCell.h"

@@ -245,7 +245,7 @@ TEST_F(FCNoteEntryCellTest, CopyEntriesGivesTheTargetCopiesWithItsOwnNumbers) {
     ASSERT_TRUE(cell.Load());
     EXTGF2005a* from = cell.GetFrame(0);
     EXTGF2005a* to = cell.GetFrame(1);
-    cell._CopyEntries(from, to);
+    EXPECT_TRUE(cell._CopyEntries(from, to));
     ASSERT_EQ(3, to->entryCount);
     EXPECT_EQ("N0:1024x2 N1024:1024 R2048:2048", testsupport::RenderFrame(to));
     EXPECT_EQ(0u, to->entries[0].flags & kEntryDetailFlagsMask);
@@ -254,6 +254,25 @@ TEST_F(FCNoteEntryCellTest, CopyEntriesGivesTheTargetCopiesWithItsOwnNumbers) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(+from->entries[i].entryNumber, +to->entries[i].entryNumber);
     cell.ClearAll();  // the entry objects of the target are stale now
+}
+
+TEST_F(FCNoteEntryCellTest, CopyEntriesIntoAFrameWithoutRoomCopiesNothingAndSaysSo) {
+    BuildCell(doc(), 1, 1, 0, "N0:512 N512:512 N1024:512 R1536:2560");
+    BuildCell(doc(), 1, 1, 1, "R0:4096");
+    // The target's room is its own record: the host cannot make room for four copies.
+    host().SetFrameSlack(0);
+    FCNoteEntryCell cell(1, 1);
+    cell.SetLayerSetting(-1);
+    ASSERT_TRUE(cell.Load());
+    EXTGF2005a* from = cell.GetFrame(0);
+    EXTGF2005a* to = cell.GetFrame(1);
+    EXPECT_FALSE(cell._CopyEntries(from, to));
+    EXPECT_LE(to->entryCount, 1) << "no record written past the frame's room";
+    EXPECT_FALSE(cell._CopyEntries(from, from)) << "a frame is not copied onto itself";
+    EXPECT_EQ("N0:512 N512:512 N1024:512 R1536:2560", testsupport::RenderFrame(from));
+    EXPECT_FALSE(cell._CopyEntries(nullptr, to));
+    EXPECT_FALSE(cell._CopyEntries(from, nullptr));
+    cell.ClearAll();
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 // own.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "framework/core/__FCOther.h"
+#include "framework/entries/FCNoteEntry.h"
+#include "framework/entries/__FCEntryDetailNoteID.h"
 #include "hostapi/EnigmaData.h"
 #include "platform/Registry.h"
 
@@ -19,7 +24,22 @@ constexpr int32_t kSizeAsPassed = INT32_MIN;
 int32_t scriptedSize = kSizeAsPassed;  // the size a load reports back
 int32_t lastSaveSize = 0;
 
-uint32_t FXCALL AnswerLoad(uint32_t, void*, void*, int32_t* size, uint32_t) {
+// 'S','O','S','D' script: the host refuses the record, writing `sosdRefusalSize` into the
+// size, and holds its 'o','t','S','D' substitute.
+bool sosdScript = false;
+int32_t sosdRefusalSize = 0;
+
+long loadCalls = 0;
+int32_t largestRoom = 0;
+
+uint32_t FXCALL AnswerLoad(uint32_t tag, void*, void*, int32_t* size, uint32_t) {
+    ++loadCalls;
+    if (size != nullptr && *size > largestRoom) largestRoom = *size;
+    if (sosdScript && tag == kTagSOSD) {
+        *size = sosdRefusalSize;
+        return 0;
+    }
+    if (sosdScript && tag == kTagSOSDSubstitute) return 1;
     if (scriptedSize != kSizeAsPassed && size != nullptr) *size = scriptedSize;
     return scriptedAnswer;
 }
@@ -114,6 +134,66 @@ TEST(RecordAnswersTest, DataSizeIsWhatTheHostDeliveredButNeverMoreThanTheRecordB
         delete clone;
     }
     scriptedSize = kSizeAsPassed;
+}
+
+TEST(RecordAnswersTest, SOSDSubstituteClearsTheCallersRoomWhateverSizeTheRefusingHostWrote) {
+    InstallScriptedHost();
+    struct Case {
+        int32_t room;
+        int32_t hostWrites;
+        int cleared;  // bytes set to 0; the rest of the 120-byte buffer keeps 0xAA
+    };
+    const Case cases[] = {{100, 500, 66}, {40, 120, 40}, {40, 0, 40}, {66, -5, 66}, {0, 90, 0}};
+    sosdScript = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room << ", host writes " << c.hostWrites);
+        sosdRefusalSize = c.hostWrites;
+        std::vector<uint8_t> buffer(120, 0xAA);
+        int32_t size = c.room;
+        EnigmaAddress address = {9, 4, 0, 0};
+        EXPECT_EQ(FX_LoadEData(kTagSOSD, &address, buffer.data(), &size, kHostVersionWord), 1);
+        EXPECT_EQ(size, c.room) << "the size is left as the caller passed it";
+        std::vector<uint8_t> expected(120, 0xAA);
+        std::fill(expected.begin(), expected.begin() + c.cleared, 0);
+        EXPECT_EQ(buffer, expected);
+    }
+    sosdScript = false;
+}
+
+// A note detail kind whose records never name the note asked about.
+class ForeignNoteDetail : public __FCEntryDetailNoteID {
+public:
+    uint32_t Tag() override { return kPlainTag; }
+    int DataSizeLoad() override { return 1000; }
+    void* Allocate() override { return record; }
+    __FCBaseData* CreateObject() override { return new ForeignNoteDetail(); }
+    void _SetNoteID(short) override {}
+    bool _MatchesNoteID(void*, short) override { return false; }
+    void _SetNoteFlag(FCNote*, bool) override {}
+    uint8_t record[4] = {};
+};
+
+TEST(RecordAnswersTest, NoteScanEndsAfterTheLastInciWhenTheHostAnswersEveryLoad) {
+    InstallScriptedHost();
+    scriptedAnswer = 1;
+    scriptedSize = kSizeAsPassed;
+    EXTGF2005a frame;
+    std::memset(&frame, 0, sizeof frame);
+    EXENTRY record;
+    std::memset(&record, 0, sizeof record);
+    record.entryNumber = 5;
+    record.flags = kEntryNoteFlag;
+    record.noteCount = 1;
+    record.notes[0].noteID = 1;
+    frame.entries = &record;
+    frame.entryCount = 1;
+    FCNoteEntry entry(&record, &frame, nullptr, 1);
+    ForeignNoteDetail detail;
+    loadCalls = 0;
+    largestRoom = 0;
+    EXPECT_EQ(-1, detail._ScanForNoteID(entry.GetItemAt(0)));
+    EXPECT_EQ(32768, loadCalls) << "incis 0 to 32767";
+    EXPECT_EQ(208, largestRoom);
 }
 
 }  // namespace

@@ -128,6 +128,35 @@ TEST_F(RecordProtocolTest, CloneCopiesAddressCustomTagSizeAndBytesIntoItsOwnBuff
     EXPECT_NE(textClone->GetDataPointer(), text.GetDataPointer());
 }
 
+TEST_F(RecordProtocolTest, CloneOfAShortRecordHoldsOnlyTheBytesLoadedAndSavesOnlyThose) {
+    // The host delivers 2 bytes into a 4-byte record buffer.
+    store().Put(kItemTag, Key(1), {7, 8});
+    Item item;
+    ASSERT_TRUE(item.Load(1));
+    ASSERT_EQ(item.GetDataSize(), 2);
+    std::unique_ptr<__FCBaseData> clone(item.CreateClone());
+    EXPECT_EQ(clone->GetDataSize(), 2);
+    EXPECT_EQ(Data(*clone), (std::vector<uint8_t>{7, 8}));
+    auto* copy = static_cast<Item*>(clone.get());
+    ASSERT_TRUE(copy->SaveAs(2));
+    EXPECT_EQ(store().Get(kItemTag, Key(2)), (std::vector<uint8_t>{7, 8}));
+}
+
+TEST_F(RecordProtocolTest, DynamicRecordClonedIntoItselfKeepsItsBytes) {
+    store().Put(kTextTag, Key(1), {1, 2, 3, 4, 5});
+    Text text;
+    ASSERT_TRUE(text.Load(1));
+    text.CloneMemoryFrom(&text);
+    EXPECT_EQ(Data(text), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    // Cloning over a held record replaces it.
+    store().Put(kTextTag, Key(2), {9, 9});
+    Text other;
+    ASSERT_TRUE(other.Load(2));
+    text.CloneMemoryFrom(&other);
+    EXPECT_EQ(Data(text), (std::vector<uint8_t>{9, 9}));
+    EXPECT_NE(text.GetDataPointer(), other.GetDataPointer());
+}
+
 TEST_F(RecordProtocolTest, CloningFromAnEmptyObjectLeavesTheTargetAsItWas) {
     store().Put(kItemTag, Key(1), Bytes(1, 2, 3, 4));
     Item loaded;

@@ -47,6 +47,11 @@ std::vector<uint8_t> Counting(int size, int from = 0) {
 
 class EnigmaDataTest : public testsupport::HostFixture {
 protected:
+    // Measure and staff records exist only for the document's measures and staves.
+    void SetUp() override {
+        HostFixture::SetUp();
+        MakeScore(1, 3);
+    }
     RecordStore& store() { return RecordStore::Current(); }
     // Host calls of one function for tags of the 'o','t' source records.
     int SourceCalls(const std::string& name) {
@@ -216,10 +221,12 @@ TEST_F(EnigmaDataTest, TextBlockWithAnOldVersionWarnsOnceAndLoadsInTheNewLayout)
 }
 
 TEST_F(EnigmaDataTest, CreateAndStepCallsSelectTheVersionFromTheirSizeSlot) {
-    std::vector<uint8_t> record = Counting(24);
+    // Measure records come with the document's measures and are never created: a text block
+    // of the older 48-byte layout stands for a created record whose version follows its size.
+    std::vector<uint8_t> record = Counting(48);
     EnigmaAddress address = Address(0xFFFF, 0xFFFF);
-    ASSERT_EQ(FX_CreateEData(kTagMeasure, &address, record.data(), 24, 0x0F000200), 1);
-    EXPECT_EQ(store().Calls().back().version, 0x09000000u);
+    ASSERT_EQ(FX_CreateEData(kTagTextBlock, &address, record.data(), 48, 0x0F000200), 1);
+    EXPECT_EQ(store().Calls().back().version, 0x08000000u);
     EXPECT_EQ(address.word1, 1);
 
     EnigmaAddress walk = Address(0);
@@ -708,7 +715,8 @@ TEST_F(EnigmaDataTest, HostAnswersReachTheCallerAsSixteenBitValues) {
     address = Address(0xFFFF, 0xFFFF);
     EXPECT_EQ(FX_CreateEData(kTagMeasure, &address, bytes, 26, kHostVersionWord), 0);
     EXPECT_EQ(address.word1, 0xFFFF) << "a refused create leaves the address";
-    EXPECT_EQ(store().Count(kTagMeasure), 1);
+    EXPECT_EQ(store().Get(kTagMeasure, Item(1)), Counting(26));
+    EXPECT_EQ(store().Count(kTagMeasure), 3) << "one record per measure, none made or deleted";
 }
 
 }  // namespace

@@ -280,6 +280,33 @@ TEST_F(FrameTest, RecordsInsertedIntoAFrameKeepTheirNumbersWhenSaved) {
     FreeFrame(frame);
 }
 
+TEST_F(FrameTest, WithTheSwitchOnInsertedRecordsAreNumberedOnlyWhenSaved) {
+    BuildCell(doc(), 3, 1, 0, "R0:4096");
+    host().LeaveInsertedEntriesUnnumbered();
+    EXTGF2005a* frame = LoadFrame(1, 1, 0);
+    const uint32_t kept = frame->entries[0].entryNumber;
+    ASSERT_EQ(InsertEntries(frame, 1, 2), 1);
+    EXPECT_EQ(+frame->entries[1].entryNumber, 0u);
+    EXPECT_EQ(+frame->entries[2].entryNumber, 0u);
+    ASSERT_NE(SaveFrame(frame), 0);
+    EXPECT_EQ(+frame->entries[1].entryNumber, 0u) << "the frame itself is not renumbered";
+    const std::vector<EXENTRY> stored = doc().CellEntries({3, 1, 0});
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(+stored[0].entryNumber, kept);
+    EXPECT_NE(+stored[1].entryNumber, 0u);
+    EXPECT_NE(+stored[2].entryNumber, 0u);
+    EXPECT_NE(+stored[1].entryNumber, +stored[2].entryNumber);
+    FreeFrame(frame);
+
+    host().Reset();
+    doc().AddStaff(1);
+    doc().SetMeasureCount(1);
+    frame = LoadFrame(1, 1, 0);
+    ASSERT_EQ(InsertEntries(frame, 0, 1), 1);
+    EXPECT_NE(+frame->entries[0].entryNumber, 0u) << "Reset turns the switch off";
+    FreeFrame(frame);
+}
+
 TEST_F(FrameTest, EntriesThatASaveDropsLeaveTheDocumentWithTheirTuplets) {
     BuildCell(doc(), 3, 1, 0, "N0:2048t N2048:2048");
     uint32_t dropped = doc().CellEntries({3, 1, 0})[0].entryNumber;

@@ -50,7 +50,7 @@ TEST_F(UndoHistoryTest, AnEndedEditIsOneStepThatUndoAndRedoBringBack) {
     const Document before = doc();
     ASSERT_NE(Start("Note Ends"), 0u);
     Lengthen(doc());
-    RecordStore::Current().Put(0x534F4953, Key(1), std::vector<uint8_t>(114, 7));
+    RecordStore::Current().Put(0x534F5458, Key(1), std::vector<uint8_t>(26, 7));
     ASSERT_EQ(End(), 1);
     const Document after = doc();
     EXPECT_EQ(host().UndoCount(), 1);
@@ -60,7 +60,7 @@ TEST_F(UndoHistoryTest, AnEndedEditIsOneStepThatUndoAndRedoBringBack) {
     ASSERT_TRUE(host().Undo());
     EXPECT_EQ(doc().DescribeDifference(before), "");
     EXPECT_EQ(RenderCell(doc(), 1, 1, 0), "N0:384 R384:3712");
-    EXPECT_FALSE(RecordStore::Current().Has(0x534F4953, Key(1)));
+    EXPECT_FALSE(RecordStore::Current().Has(0x534F5458, Key(1)));
     EXPECT_EQ(host().UndoCount(), 0);
     EXPECT_EQ(host().RedoCount(), 1);
     EXPECT_FALSE(host().Undo()) << "nothing more to undo";

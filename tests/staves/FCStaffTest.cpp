@@ -57,6 +57,11 @@ std::string Text(FCString* made) {
 
 class StaffTest : public testsupport::HostFixture {
 protected:
+    // Staff records exist for the document's staves only.
+    void SetUp() override {
+        HostFixture::SetUp();
+        doc().AddStaves(4);
+    }
     RecordStore& store() { return RecordStore::Current(); }
 
     // A staff whose full name is `name`: raw text, text block and staff record.
@@ -179,10 +184,8 @@ TEST_F(StaffTest, CurrentStaffSpecLoadsAtTheEntrysStaffMeasureAndPosition) {
     ASSERT_TRUE(cell.Load());
     FCNoteEntry* entry = cell.GetItemAt(1);
     ASSERT_NE(entry, nullptr);
-    RecordKey at = Key(3, 2);
-    at.inci = 1536;  // the 32-bit position in bytes 4-7
-    at.word4 = 0;
-    store().Put(kSpecTag, at, StaffBytes(0x20F9, 0));
+    // The host computes the spec from the staff record.
+    store().Put(kStaffTag, Key(3), StaffBytes(0x20F9, 0));
 
     FCCurrentStaffSpec spec;
     ASSERT_TRUE(spec.Load(entry));
@@ -200,16 +203,14 @@ TEST_F(StaffTest, CurrentStaffSpecLoadsAtTheEntrysStaffMeasureAndPosition) {
 }
 
 TEST_F(StaffTest, CurrentStaffSpecRefusesNumbersAndNewRecordsButSavesInPlace) {
-    RecordKey at = Key(1, 1);
-    store().Put(kSpecTag, at, StaffBytes(0, 0));
-    store().Put(kSpecTag, Key(1), StaffBytes(0, 0, 0x77));
+    store().Put(kStaffTag, Key(1), StaffBytes(0, 0, 0x77));
     FCCurrentStaffSpec spec;
     const long before = host().TotalCalls();
     EXPECT_FALSE(spec.Load(static_cast<unsigned short>(1)));
     EXPECT_FALSE(spec.SaveAs(1));
     EXPECT_FALSE(spec.SaveNew());
     EXPECT_EQ(host().TotalCalls(), before) << "no host call";
-    EXPECT_EQ(store().Count(kSpecTag), 2);
+    EXPECT_EQ(store().Get(kStaffTag, Key(1)), StaffBytes(0, 0, 0x77));
 
     std::unique_ptr<__FCBaseData> made(spec.CreateObject());
     EXPECT_STREQ(made->ClassName(), "FCStaff");

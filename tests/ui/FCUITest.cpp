@@ -10,16 +10,10 @@
 
 #include "framework/text/FCString.h"
 #include "framework/ui/FCUI.h"
-#include "refhost/RecordStore.h"
 #include "refhost/ReferenceHost.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
-
-using refhost::RecordKey;
-using refhost::RecordStore;
-
-constexpr uint32_t kStaffTag = 0x534F4953;  // 'S','O','I','S'
 
 // The window record as a host that may describe less than the framework reads: it checks
 // that the record it is handed is zero in every byte it could leave out, and with
@@ -207,24 +201,19 @@ TEST_F(FCUITest, WindowRecordIsWhollyZeroedSoFieldsTheHostLeavesOutReadAsZero) {
 }
 
 TEST_F(FCUITest, MoveToMeasureScrollsToTheStaffGivenOrTheFirstThatExists) {
-    const std::vector<uint8_t> staff(114, 0);
     ui.MoveToMeasure(12, 4);
     EXPECT_EQ(host().CallCount("FX_LoadEData"), 0) << "a staff given is not looked up";
     ui.MoveToMeasure(3, 0);  // no staff record at all: no scroll
     EXPECT_EQ(host().CallCount("FX_LoadEData"), 101) << "staves 1 to 101 are tried";
-    RecordKey key;
-    key.word1 = 3;
-    RecordStore::Current().Put(kStaffTag, key, staff);
-    key.word1 = 5;
-    RecordStore::Current().Put(kStaffTag, key, staff);
-    key.word1 = 102;
-    RecordStore::Current().Put(kStaffTag, key, staff);
+    // Staff records come with the document's staves.
+    doc().AddStaff(102);
+    doc().AddStaff(5);
+    doc().AddStaff(3);
     ui.MoveToMeasure(12, 0);
     EXPECT_EQ(host().Scrolls(), (std::vector<std::pair<int, int>>{{12, 4}, {12, 3}}));
 
     host().Reset();
-    key.word1 = 102;
-    RecordStore::Current().Put(kStaffTag, key, staff);
+    doc().AddStaff(102);
     ui.MoveToMeasure(7, 0);
     EXPECT_TRUE(host().Scrolls().empty()) << "staff 102 is beyond the staves tried";
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/collections/__FCBrowserRegionBase.h"
+#include "framework/browsers/__FCBrowserRegionBase.h"
 
 class FCBrowserNoteEntries : public __FCBrowserRegionBase {
 public:

@@ -1,4 +1,4 @@
-#include "framework/collections/FCBrowserNoteEntries.h"
+#include "framework/browsers/FCBrowserNoteEntries.h"
 
 #include "framework/collections/FCIteratorHandler.h"
 #include "framework/entries/FCNoteEntryCell.h"

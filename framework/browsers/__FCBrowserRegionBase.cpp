@@ -1,4 +1,4 @@
-#include "framework/collections/__FCBrowserRegionBase.h"
+#include "framework/browsers/__FCBrowserRegionBase.h"
 
 #include "framework/regions/FCCell.h"
 #include "framework/regions/FCMusicRegion.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/collections/__FCBrowserBase.h"
+#include "framework/browsers/__FCBrowserBase.h"
 
 class FCCell;
 class FCIteratorHandler;
