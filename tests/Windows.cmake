@@ -13,14 +13,16 @@
 #   platform     the registry itself
 #   hostapi      probe hosts registered under their own names, lookups counted
 #   process_*    hosts registered under other names, hidden functions, lookups counted
+#                (process_allocation, which only replaces the allocation functions, runs)
 #   tool, corpus the command-line tool and the score reader (pugixml, dlopen)
 #   text         a font host registered under the host's name, string tables of LoadStringA
 #   ui           message boxes and beeps recorded by the UI sink
 # Within the programs below, the few tests that count lookups or register a module of their
 # own are compiled for POSIX only (#if !defined(_WIN32)).
 set(FX_WINDOWS_TEST_PROGRAMS
-  browsers collections core documents entries fuzz_text module prefs recordclasses records
-  recordstore refhost regions signatures staves textrecords undo)
+  articulationdefs browsers collections core documents entries entrydetails entrylayers
+  expressions fuzz_text module pitch prefs process_allocation recordclasses records recordstore
+  refhost regions score signatures staves textrecords undo)
 # Single sources left out of the programs above, for the same reasons.
 set(FX_WINDOWS_POSIX_ONLY_SOURCES
   module/ModuleFileTest.cpp      # loads NoteEnds.so with dlopen
