@@ -1,7 +1,9 @@
 // The command-line tool's stages on the largest score of the corpus (by its unpacked text):
 // read, import (parse, import, build the host document), command (the module's walk), export
 // (splice the changes into the text) and write; beside them pugixml alone parsing and saving
-// the same text, and the whole corpus through the tool's run path.
+// the same text; the whole run against pugixml's parse and save of the same file, at one and
+// ten times that score; the corpus as a folder with one and two jobs; and the whole corpus
+// through the tool's run path.
 #define _FILE_OFFSET_BITS 64
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <pugixml.hpp>
 #include <sstream>
@@ -19,6 +22,7 @@
 
 #include "refhost/ReferenceHost.h"
 #include "tools/noteends/MusicXmlImport.h"
+#include "tools/noteends/OutputFile.h"
 #include "tools/noteends/Tool.h"
 #include "tools/noteends/XmlSpans.h"
 
@@ -201,8 +205,8 @@ void BM_ToolWrite(benchmark::State& state) {
     noteends::ReadScoreFile(Largest(), file, error);
     for (auto _ : state) {
         std::string bytes;
-        noteends::EncodeScoreFile(file, &file.xml, false, bytes, error);
-        noteends::WriteFileAtomically(OutputPath("write.xml"), bytes, error);
+        noteends::EncodeScoreFile(file, &file.xml, false, OutputPath("write.xml"), bytes, error);
+        noteends::WriteOutput(OutputPath("write.xml"), bytes, error);
     }
     std::remove(OutputPath("write.xml").c_str());
 }
@@ -245,6 +249,83 @@ void BM_ToolWholeCorpus(benchmark::State& state) {
     state.counters["scores"] = static_cast<double>(Scores().size());
 }
 
+// The largest score as plain MusicXML, its music repeated `times` times in every part (for
+// cost against size), written once to a file of its own.
+const std::string& ScaledScore(int times) {
+    static std::string paths[11];
+    std::string& path = paths[times];
+    if (!path.empty() || Largest().empty()) return path;
+    noteends::ScoreFile file;
+    std::string error;
+    noteends::ReadScoreFile(Largest(), file, error);
+    std::string text;
+    size_t at = 0;
+    while (true) {
+        size_t part = file.xml.find("<part id=", at);
+        if (part == std::string::npos) break;
+        size_t body = file.xml.find('>', part) + 1;
+        size_t end = file.xml.find("</part>", body);
+        text.append(file.xml, at, body - at);
+        for (int i = 0; i < times; ++i) text.append(file.xml, body, end - body);
+        at = end;
+    }
+    text.append(file.xml, at, std::string::npos);
+    path = OutputPath(("scaled-" + std::to_string(times) + ".musicxml").c_str());
+    std::string ignored;
+    noteends::WriteOutput(path, text, ignored);
+    return path;
+}
+
+// The whole run of the tool (read, import, command, export, write) against pugixml parsing
+// and saving the same file: side by side, at one and ten times the largest score.
+void BM_WholeRun(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const std::string& input = ScaledScore(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        noteends::RunTool({"run", "--command", "quarters", "--module", kModule, input, "-o",
+                           OutputPath("whole.musicxml")},
+                          nullptr, out, err);
+    }
+    struct stat info;
+    if (stat(input.c_str(), &info) == 0)
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * info.st_size));
+    std::remove(OutputPath("whole.musicxml").c_str());
+}
+
+void BM_PugixmlParseAndSave(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const std::string& input = ScaledScore(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_file(input.c_str());
+        benchmark::DoNotOptimize(doc.save_file(OutputPath("saved.musicxml").c_str()));
+    }
+    struct stat info;
+    if (stat(input.c_str(), &info) == 0)
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * info.st_size));
+    std::remove(OutputPath("saved.musicxml").c_str());
+}
+
+// The corpus as a folder, with one job and with two (worker processes).
+void BM_FolderRun(benchmark::State& state) {
+    if (!Ready(state)) return;
+    std::string jobs = std::to_string(state.range(0));
+    // Worker processes start as copies of this one: a large document left by an earlier
+    // benchmark would be copied page by page as each worker drops it.
+    if (refhost::Host().IsInstalled()) refhost::Host().Reset();
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        noteends::RunTool({"run", "--command", "quarters", "--module", kModule, "-j", jobs,
+                           kCorpus, "-o", OutputPath("folder")},
+                          nullptr, out, err);
+    }
+    std::system(("rm -rf " + OutputPath("folder")).c_str());
+}
+
+BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParseAndSave)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderRun)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolImportWithoutDocument)->Unit(benchmark::kMillisecond);

@@ -8,8 +8,44 @@ void* __FCBaseData::_AllocateBlock(int32_t size) {
     return new (std::nothrow) uint8_t[static_cast<size_t>(size)];
 }
 
+void* __FCBaseData::_AllocateZeroedBlock(int32_t size) {
+    if (size <= 0) return nullptr;
+    return new (std::nothrow) uint8_t[static_cast<size_t>(size)]();
+}
+
 void __FCBaseData::_ReleaseBlock(void* block) {
     delete[] static_cast<uint8_t*>(block);
+}
+
+int __FCBaseData::_DynamicDataSizeLoad() {
+    int32_t count = 0;
+    if (FX_LoadEData(Tag(), &_address, nullptr, &count, EnigmaVersion()) == 0) return 0;
+    if (count < 0) return 0;
+    // A block that holds no record yet is the one Allocate made for the load in progress.
+    const bool loading = _data != nullptr && _dataSize == 0 && _allocatedSize > 0;
+    if (loading && count > _allocatedSize) count = _allocatedSize;
+    return count;
+}
+
+void* __FCBaseData::_AllocateDynamicRecord() {
+    if (_data != nullptr) ClearData();
+    const int32_t size = DataSizeLoad();
+    void* block = _AllocateZeroedBlock(size);
+    _allocatedSize = block != nullptr ? size : 0;
+    _SetData(block, 0);
+    return block;
+}
+
+void __FCBaseData::_ReleaseDynamicRecord() {
+    _ReleaseBlock(_data);
+    _allocatedSize = 0;
+    _SetData(nullptr, 0);
+}
+
+void __FCBaseData::_AdoptDynamicRecord(void* block, int32_t size) {
+    ClearData();
+    _allocatedSize = size;
+    _SetData(block, size);
 }
 
 bool __FCBaseData::LoadDataBlock() {

@@ -2,7 +2,8 @@
 // bytes and its 8-byte address and loads, saves, deletes, walks and clones the record through
 // the host's record calls. Fixed-size records keep their bytes inside the object (Allocate
 // answers that buffer); dynamic-size records keep a heap block owned by the object, allocated
-// with _AllocateBlock and released with _ReleaseBlock by the class's Deallocate and destructor.
+// with _AllocateBlock (or the dynamic-record helpers below) and released with _ReleaseBlock by
+// the class's Deallocate and destructor.
 // The data pointer is valid until the next load, clone or ClearData. Host thread only.
 #pragma once
 
@@ -76,13 +77,34 @@ protected:
     // object's data size (at most `size`). Nothing happens when the other object holds no
     // record.
     void _CloneFixedRecord(__FCBaseData* other, void* buffer, int32_t size);
-    // Heap blocks of dynamic-size records. _AllocateBlock answers null when size <= 0.
+    // Heap blocks of dynamic-size records. _AllocateBlock and _AllocateZeroedBlock answer null
+    // when size <= 0 or no room can be had.
     static void* _AllocateBlock(int32_t size);
+    static void* _AllocateZeroedBlock(int32_t size);
     static void _ReleaseBlock(void* block);
+
+    // The record handling that every dynamic-size class shares: its DataSizeLoad, Allocate and
+    // Deallocate answer these, and its destructor releases the held block.
+    // The size the host reports for the record at the address; 0 when there is none. Between
+    // Allocate and the load it never exceeds the block Allocate made, so that a host answering
+    // more the second time cannot make the load write past the block.
+    int _DynamicDataSizeLoad();
+    // Releases any held record, then makes a zero-filled block of DataSizeLoad() bytes the
+    // record, with data size 0 until the load fills it; null when there is no record or no
+    // room.
+    void* _AllocateDynamicRecord();
+    // Releases the held block; the object then holds no record.
+    void _ReleaseDynamicRecord();
+    // Makes `block` (from _AllocateBlock or _AllocateZeroedBlock, `size` bytes, filled by the
+    // caller) the record in place of the held one, which is released.
+    void _AdoptDynamicRecord(void* block, int32_t size);
 
     EnigmaAddress _address{};
 
 private:
+    // Dynamic-size classes: bytes of the block Allocate made for the load in progress (or of
+    // the adopted block); 0 when none.
+    int32_t _allocatedSize = 0;
     uint32_t _customTag = 0;
     void* _data = nullptr;
     int32_t _dataSize = 0;

@@ -1,15 +1,7 @@
 #include "framework/core/__FCCellDetail.h"
 
-#include "framework/regions/FCCell.h"
-
-bool __FCCellDetail::LoadFirst() {
-    if (_cell == nullptr) return false;
-    // The cell's 32-bit numbers: their low 16 bits address the record.
-    _address.word1 = static_cast<uint16_t>(_cell->GetStaff());
-    _address.word2 = static_cast<uint16_t>(_cell->GetMeasure());
-    _address.inci = 0;
-    return LoadDataBlock();
-}
+// LoadFirst reads the connected cell and is defined with the cells, in
+// framework/regions/__FCCellDetailCell.cpp.
 
 bool __FCCellDetail::LoadNext() {
     const uint16_t inci = _address.inci;

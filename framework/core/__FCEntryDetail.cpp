@@ -2,17 +2,12 @@
 
 #include <cstring>
 
-#include "framework/entries/FCNote.h"
-#include "framework/entries/FCNoteEntry.h"
+// The methods that read the connected entry or a note (SetNoteEntry, LoadFirst,
+// _SetEntryFlagBits, _HasAnyMod) are defined with the entries, in
+// framework/entries/__FCEntryDetailEntry.cpp.
 
 namespace {
 constexpr uint16_t kHostChooses = 0xFFFF;
-// Every entry detail record fits in this; a larger request is cut to it.
-constexpr int32_t kModScratchSize = 208;
-
-uint32_t EntryNumberOf(const FCNoteEntry* entry) {
-    return entry != nullptr ? entry->GetEntryNumber() : 0;
-}
 }  // namespace
 
 uint32_t __FCEntryDetail::GetEntryNumber() const {
@@ -25,20 +20,10 @@ void __FCEntryDetail::_SetAddressEntryNumber(uint32_t number) {
     std::memcpy(&_address, &number, sizeof number);
 }
 
-void __FCEntryDetail::SetNoteEntry(FCNoteEntry* entry) {
-    _entry = entry;
-    _SetAddressEntryNumber(EntryNumberOf(entry));
-}
-
 bool __FCEntryDetail::Load(long entry, short inci) {
     _SetAddressEntryNumber(static_cast<uint32_t>(entry));
     _address.inci = static_cast<uint16_t>(inci);
     return LoadDataBlock();
-}
-
-bool __FCEntryDetail::LoadFirst() {
-    if (_entry == nullptr) return false;
-    return Load(static_cast<long>(EntryNumberOf(_entry)), 0);
 }
 
 bool __FCEntryDetail::LoadNext() {
@@ -68,24 +53,4 @@ bool __FCEntryDetail::SaveNew() {
 
 void __FCEntryDetail::_SetEntryFlag(FCNoteEntry* entry, bool state) {
     _SetEntryFlagBits(entry, kEntryNoteDetailFlag, state);
-}
-
-void __FCEntryDetail::_SetEntryFlagBits(FCNoteEntry* entry, uint32_t mask, bool state) {
-    EXENTRY* record = entry != nullptr ? entry->_GetEntryRecord() : nullptr;
-    if (record == nullptr) return;
-    unsigned long flags = record->flags;
-    Set32BitFlag(&flags, mask, state);
-    record->flags = static_cast<uint32_t>(flags);
-}
-
-bool __FCEntryDetail::_HasAnyMod(FCNote* note) {
-    if (note == nullptr) return false;
-    EnigmaAddress address{};
-    const uint32_t number = note->_GetEntryNumber();
-    std::memcpy(&address, &number, sizeof number);
-    uint8_t scratch[kModScratchSize];
-    int32_t size = DataSizeLoad();
-    if (size > kModScratchSize) size = kModScratchSize;
-    if (size < 0) size = 0;
-    return FX_LoadEData(Tag(), &address, scratch, &size, kHostVersionWord) != 0;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/entries/FCNoteEntry.h"
 #include "framework/regions/FCCell.h"
 #include "hostapi/FXWrappers.h"
 
@@ -37,6 +36,15 @@ int SlotToStaff(int slot, uint16_t orderList) {
     return FX_SlotToInst(slot, orderList, kHostVersionWord);
 }
 
+// The host's current selection and whole-document region, zeroed first so that a host that
+// fills nothing leaves empty regions, never whatever the stack held. The host's answer.
+int32_t GetCurrentRegions(EREGION* selection, EREGION* document) {
+    uint32_t unused = 0;
+    std::memset(selection, 0, sizeof(*selection));
+    std::memset(document, 0, sizeof(*document));
+    return static_cast<int32_t>(FX_GetCurERegions(&unused, selection, document, kHostVersionWord));
+}
+
 }  // namespace
 
 FCMusicRegion::FCMusicRegion(const EREGION* selection) {
@@ -50,24 +58,18 @@ void FCMusicRegion::SetEnigmaRegion(const EREGION* selection) {
 }
 
 bool FCMusicRegion::SetFullDocument() {
-    uint32_t unused = 0;
     EREGION selection;
     EREGION document;
-    std::memset(&selection, 0, sizeof(selection));
-    std::memset(&document, 0, sizeof(document));
-    FX_GetCurERegions(&unused, &selection, &document, kHostVersionWord);
+    GetCurrentRegions(&selection, &document);
     std::memcpy(&_region, &document, sizeof(_region));
     _document = static_cast<int16_t>(FX_GetCurrentEnigmaDocument(kHostVersionWord));
     return true;
 }
 
 bool FCMusicRegion::SetCurrentSelection() {
-    uint32_t unused = 0;
     EREGION selection;
     EREGION document;
-    std::memset(&selection, 0, sizeof(selection));
-    std::memset(&document, 0, sizeof(document));
-    const int32_t answer = FX_GetCurERegions(&unused, &selection, &document, kHostVersionWord);
+    const int32_t answer = GetCurrentRegions(&selection, &document);
     std::memcpy(&_region, &selection, sizeof(_region));
     _document = static_cast<int16_t>(FX_GetCurrentEnigmaDocument(kHostVersionWord));
     return answer != 0;
@@ -91,13 +93,6 @@ bool FCMusicRegion::_IsPosWithinBounds(int32_t measure, int32_t position) const 
 bool FCMusicRegion::IsMeasurePosWithin(int32_t measure, int32_t position) const {
     if (measure < _region.start.measure || measure > _region.end.measure) return false;
     return _IsPosWithinBounds(measure, position);
-}
-
-bool FCMusicRegion::IsEntryPosWithin(FCNoteEntry* entry) const {
-    if (entry == nullptr) return false;
-    if (!IsMeasureIncluded(entry->GetMeasure())) return false;
-    if (!IsStaffIncluded(entry->GetStaff())) return false;
-    return _IsPosWithinBounds(entry->GetMeasure(), entry->GetMeasurePos());
 }
 
 bool FCMusicRegion::IsCellPosWithin(FCCell* cell, int32_t position) const {

@@ -9,20 +9,10 @@
 #include "framework/text/FCRawText.h"
 #include "framework/text/FCString.h"
 #include "framework/text/FCTextBlock.h"
-#include "hostapi/FXWrappers.h"
 
 namespace {
 
 constexpr int kAlphabet = 26;
-
-void* AllocateZeroed(int32_t size) {
-    if (size <= 0) return nullptr;
-    return new (std::nothrow) uint8_t[static_cast<size_t>(size)]();
-}
-
-void Release(void* block) {
-    delete[] static_cast<uint8_t*>(block);
-}
 
 // `count` copies of one character as the string's text; false (string unchanged) when the
 // text is longer than a string holds or no room can be had.
@@ -34,7 +24,7 @@ bool SetRepeated(FCString* text, char character, int count) {
     bytes[count] = '\0';
     FCString made;
     made.SetCString(bytes);
-    Release(bytes);
+    delete[] bytes;
     if (made.GetLength() != count) return false;
     text->SetString(&made);
     return true;
@@ -47,41 +37,16 @@ FCTextExpressionDef::FCTextExpressionDef() {
 }
 
 FCTextExpressionDef::~FCTextExpressionDef() {
-    Release(GetDataPointer());
-}
-
-int FCTextExpressionDef::DataSizeLoad() {
-    int32_t count = 0;
-    if (FX_LoadEData(Tag(), _GetRecordAddress(), nullptr, &count, EnigmaVersion()) == 0) return 0;
-    if (count < 0) return 0;
-    // A block that holds no record yet is the one Allocate made for the load in progress: the
-    // host must not be asked to fill more than it holds.
-    const bool loading = GetDataPointer() != nullptr && GetDataSize() == 0 && _allocatedSize > 0;
-    if (loading && count > _allocatedSize) count = _allocatedSize;
-    return count;
-}
-
-void* FCTextExpressionDef::Allocate() {
-    if (GetDataPointer() != nullptr) ClearData();
-    const int32_t size = DataSizeLoad();
-    void* block = AllocateZeroed(size);
-    _allocatedSize = block != nullptr ? size : 0;
-    _SetData(block, 0);
-    return block;
-}
-
-void FCTextExpressionDef::Deallocate() {
-    Release(GetDataPointer());
-    _allocatedSize = 0;
-    _SetData(nullptr, 0);
+    _ReleaseBlock(GetDataPointer());
 }
 
 void FCTextExpressionDef::_AllocateMemory(long size) {
-    Deallocate();
-    void* block = AllocateZeroed(static_cast<int32_t>(size));
-    if (block == nullptr) return;
-    _allocatedSize = static_cast<int32_t>(size);
-    _SetData(block, static_cast<int32_t>(size));
+    void* block = _AllocateZeroedBlock(static_cast<int32_t>(size));
+    if (block == nullptr) {
+        ClearData();
+        return;
+    }
+    _AdoptDynamicRecord(block, static_cast<int32_t>(size));
 }
 
 uint16_t FCTextExpressionDef::_ReadWord(int32_t offset) const {
@@ -132,16 +97,14 @@ void FCTextExpressionDef::SetDescription(FCString* text) {
     const char* description = text->GetCString();
     const size_t length = std::strlen(description);
     const int32_t size = kMinRecordSize + static_cast<int32_t>(length);
-    auto* block = static_cast<uint8_t*>(AllocateZeroed(size));
+    auto* block = static_cast<uint8_t*>(_AllocateZeroedBlock(size));
     if (block == nullptr) return;
     // The fixed part (and whatever the old record held up to byte 36) is kept.
     const auto* old = static_cast<const uint8_t*>(GetDataPointer());
     int32_t kept = GetDataSize() < kMinRecordSize ? GetDataSize() : kMinRecordSize;
     if (old != nullptr && kept > 0) std::memcpy(block, old, static_cast<size_t>(kept));
     std::memcpy(block + kDescriptionOffset, description, length + 1);
-    Deallocate();
-    _allocatedSize = size;
-    _SetData(block, size);
+    _AdoptDynamicRecord(block, size);
 }
 
 void FCTextExpressionDef::GetDescription(FCString* text) const {

@@ -72,10 +72,10 @@ public:
     uint32_t EnigmaVersion() override { return kLayoutVersion; }
     // The size of the stored record as the host reports it; 0 when there is none. During a
     // load it never exceeds the block Allocate made.
-    int DataSizeLoad() override;
+    int DataSizeLoad() override { return _DynamicDataSizeLoad(); }
     // Releases any held block and allocates a zero-filled one of DataSizeLoad() bytes.
-    void* Allocate() override;
-    void Deallocate() override;
+    void* Allocate() override { return _AllocateDynamicRecord(); }
+    void Deallocate() override { _ReleaseDynamicRecord(); }
     bool IsDynamicSize() override { return true; }
     __FCBaseData* CreateObject() override { return new FCTextExpressionDef(); }
 
@@ -125,7 +125,4 @@ private:
     uint16_t _ReadWord(int32_t offset) const;
     bool _WriteWord(int32_t offset, uint16_t value);
     bool _HasFixedPart() const { return GetDataSize() >= kDescriptionOffset; }
-
-    // Bytes of the block Allocate made for the load in progress; 0 when none.
-    int32_t _allocatedSize = 0;
 };

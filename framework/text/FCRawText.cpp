@@ -18,31 +18,6 @@ uint32_t FCRawText::Tag() {
     return GetCustomTag() != 0 ? GetCustomTag() : kDefaultTag;
 }
 
-int FCRawText::DataSizeLoad() {
-    int32_t count = 0;
-    if (FX_LoadEData(Tag(), _GetRecordAddress(), nullptr, &count, EnigmaVersion()) == 0) return 0;
-    if (count < 0) return 0;
-    // A block that holds no text yet is the one Allocate made for the load in progress.
-    const bool loading = GetDataPointer() != nullptr && GetDataSize() == 0 && _allocatedSize > 0;
-    if (loading && count > _allocatedSize) count = _allocatedSize;
-    return count;
-}
-
-void* FCRawText::Allocate() {
-    if (GetDataPointer() != nullptr) ClearData();
-    const int32_t size = DataSizeLoad();
-    void* block = _AllocateBlock(size);
-    _allocatedSize = block != nullptr ? size : 0;
-    _SetData(block, 0);
-    return block;
-}
-
-void FCRawText::Deallocate() {
-    _ReleaseBlock(GetDataPointer());
-    _allocatedSize = 0;
-    _SetData(nullptr, 0);
-}
-
 void FCRawText::_SetAddressNumber(short number) {
     _address.word1 = static_cast<uint16_t>(number);
 }
@@ -77,9 +52,7 @@ void FCRawText::SetText(FCString* text) {
     void* block = _AllocateBlock(size);
     if (block == nullptr) return;
     std::memcpy(block, bytes, static_cast<size_t>(size));
-    ClearData();
-    _allocatedSize = size;
-    _SetData(block, size);
+    _AdoptDynamicRecord(block, size);
 }
 
 FCString* FCRawText::CreateString() {

@@ -26,10 +26,10 @@ public:
     // The size of the text at the address as the host reports it; 0 when there is none.
     // Between Allocate and the load it never exceeds the block Allocate made, so that a host
     // answering more the second time cannot make the load write past the block.
-    int DataSizeLoad() override;
+    int DataSizeLoad() override { return _DynamicDataSizeLoad(); }
     // Releases any held block, then allocates DataSizeLoad() bytes; null when there is no text.
-    void* Allocate() override;
-    void Deallocate() override;
+    void* Allocate() override { return _AllocateDynamicRecord(); }
+    void Deallocate() override { _ReleaseDynamicRecord(); }
     bool IsDynamicSize() override { return true; }
     // A raw text cannot be cloned with CreateClone: null.
     __FCBaseData* CreateObject() override { return nullptr; }
@@ -52,7 +52,4 @@ public:
 
 private:
     void _SetAddressNumber(short number);
-
-    // Bytes of the block Allocate made for the load in progress; 0 when none.
-    int32_t _allocatedSize = 0;
 };

@@ -10,36 +10,26 @@
 #include "framework/regions/FCMusicRegion.h"
 #include "framework/score/FCExpression.h"
 #include "tests/expressions/ExpressionTestSupport.h"
+#include "tests/support/BrowserSupport.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
 
 using expressiontest::PutExpressions;
 using expressiontest::PutStaffList;
+using testsupport::Region;
 
 // (measure, inci, definition number) of every expression handed to Iterate.
 using Visit = std::tuple<int, int, int>;
 
-class ExpressionRecorder : public FCIteratorHandler {
+class ExpressionRecorder : public testsupport::VisitRecorder<Visit> {
 public:
-    bool Iterate(__FCBase* object) override {
+    Visit Record(__FCBase* object) override {
         auto* expression = static_cast<FCExpression*>(object);
-        visits.emplace_back(expression->GetItemNo(), expression->GetItemInci(),
-                            expression->GetTextExpressionID());
-        return static_cast<int>(visits.size()) != stopAt;
+        return Visit(expression->GetItemNo(), expression->GetItemInci(),
+                     expression->GetTextExpressionID());
     }
-    std::vector<Visit> visits;
-    int stopAt = 0;
 };
-
-EREGION Region(int startSlot, int startMeasure, int32_t startPos, int endSlot, int endMeasure,
-               int32_t endPos) {
-    EREGION region{};
-    region.start = {0, static_cast<int16_t>(startSlot), static_cast<int16_t>(startMeasure),
-                    startPos};
-    region.end = {0, static_cast<int16_t>(endSlot), static_cast<int16_t>(endMeasure), endPos};
-    return region;
-}
 
 class FCBrowserExpressionsTest : public testsupport::HostFixture {
 protected:

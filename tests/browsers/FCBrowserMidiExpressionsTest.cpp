@@ -12,36 +12,27 @@
 #include "framework/regions/FCMusicRegion.h"
 #include "framework/score/FCMidiExpression.h"
 #include "refhost/RecordStore.h"
+#include "tests/support/BrowserSupport.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
 
+using testsupport::Region;
+
 // (staff, measure, inci, position) of every MIDI expression handed to Iterate.
 using Visit = std::tuple<int, int, int, int32_t>;
 
-class MidiRecorder : public FCIteratorHandler {
+// Keeps the handed objects too, to show whether the browser reuses one working object.
+class MidiRecorder : public testsupport::VisitRecorder<Visit> {
 public:
-    bool Iterate(__FCBase* object) override {
+    Visit Record(__FCBase* object) override {
         auto* expression = static_cast<FCMidiExpression*>(object);
         const EnigmaAddress& address = expression->GetRecordAddress();
-        visits.emplace_back(address.word1, address.word2, address.inci,
-                            expression->GetMeasurePos());
         objects.push_back(object);
-        return static_cast<int>(visits.size()) != stopAt;
+        return Visit(address.word1, address.word2, address.inci, expression->GetMeasurePos());
     }
-    std::vector<Visit> visits;
     std::vector<__FCBase*> objects;
-    int stopAt = 0;
 };
-
-EREGION Region(int startSlot, int startMeasure, int32_t startPos, int endSlot, int endMeasure,
-               int32_t endPos) {
-    EREGION region{};
-    region.start = {0, static_cast<int16_t>(startSlot), static_cast<int16_t>(startMeasure),
-                    startPos};
-    region.end = {0, static_cast<int16_t>(endSlot), static_cast<int16_t>(endMeasure), endPos};
-    return region;
-}
 
 class FCBrowserMidiExpressionsTest : public testsupport::HostFixture {
 protected:

@@ -12,12 +12,14 @@
 #include "framework/entries/FCNoteEntry.h"
 #include "framework/regions/FCCell.h"
 #include "framework/regions/FCMusicRegion.h"
+#include "tests/support/BrowserSupport.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
 
 using testsupport::BuildCell;
+using testsupport::Region;
 using testsupport::RenderCell;
 
 // (measure, staff, layer, position) of every entry handed to Iterate.
@@ -46,15 +48,6 @@ public:
     std::vector<std::pair<int, int>> cells;
     int stopAt = 0;
 };
-
-EREGION Region(int startSlot, int startMeasure, int32_t startPos, int endSlot, int endMeasure,
-               int32_t endPos) {
-    EREGION region{};
-    region.start = {0, static_cast<int16_t>(startSlot), static_cast<int16_t>(startMeasure),
-                    startPos};
-    region.end = {0, static_cast<int16_t>(endSlot), static_cast<int16_t>(endMeasure), endPos};
-    return region;
-}
 
 class FCBrowserNoteEntriesTest : public testsupport::HostFixture {
 protected:

@@ -12,37 +12,27 @@
 #include "framework/entries/FCNoteEntry.h"
 #include "framework/entries/FCTuplet.h"
 #include "framework/regions/FCMusicRegion.h"
+#include "tests/support/BrowserSupport.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
 
 using testsupport::BuildCell;
+using testsupport::Region;
 
 // (measure, staff, entry position, tuplet inci, marker) of every tuplet handed to Iterate.
 using Visit = std::tuple<int, int, int, int, int>;
 
-class TupletRecorder : public FCIteratorHandler {
+class TupletRecorder : public testsupport::VisitRecorder<Visit> {
 public:
-    bool Iterate(__FCBase* object) override {
+    Visit Record(__FCBase* object) override {
         auto* tuplet = static_cast<FCTuplet*>(object);
         FCNoteEntry* entry = tuplet->GetNoteEntry();
-        visits.emplace_back(entry->GetMeasure(), entry->GetStaff(), entry->GetMeasurePos(),
-                            tuplet->GetItemInci(), tuplet->_GetTupletRecord()->values10[0]);
-        return static_cast<int>(visits.size()) != stopAt;
+        return Visit(entry->GetMeasure(), entry->GetStaff(), entry->GetMeasurePos(),
+                     tuplet->GetItemInci(), tuplet->_GetTupletRecord()->values10[0]);
     }
-    std::vector<Visit> visits;
-    int stopAt = 0;
 };
-
-EREGION Region(int startSlot, int startMeasure, int32_t startPos, int endSlot, int endMeasure,
-               int32_t endPos) {
-    EREGION region{};
-    region.start = {0, static_cast<int16_t>(startSlot), static_cast<int16_t>(startMeasure),
-                    startPos};
-    region.end = {0, static_cast<int16_t>(endSlot), static_cast<int16_t>(endMeasure), endPos};
-    return region;
-}
 
 class FCBrowserTupletsTest : public testsupport::HostFixture {
 protected:

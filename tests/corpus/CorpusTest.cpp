@@ -1,7 +1,9 @@
 // Both commands through the tool on every score of the corpus, checked by the independent
 // reader of ScoreReader.h: per voice and measure the total duration is unchanged, every
 // sounding note keeps its start and pitch, notes only grow and end on the grid when they grow,
-// rest time only shrinks; and a run that changes nothing writes the input's bytes.
+// rest time only shrinks; beams, ties and tuplet brackets stay whole; grace, cue and tuplet
+// notes are untouched; an output of a schema-valid input is still valid; a second run changes
+// nothing; and a run that changes nothing writes the input's bytes.
 // Large-file interfaces: 32-bit stat and readdir fail on file systems with 64-bit inodes.
 #define _FILE_OFFSET_BITS 64
 #include <dirent.h>
@@ -34,6 +36,8 @@ const std::string kCorpus = std::getenv("NOTEENDS_CORPUS") && *std::getenv("NOTE
                                 ? std::getenv("NOTEENDS_CORPUS")
                                 : FX_CORPUS_DIR;
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
+const std::string kSchemaDir =
+    std::string(FX_CORPUS_DIR) + "/w3c-musicxml-spec-examples/schema";
 
 bool IsScoreName(const std::string& name) {
     for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
@@ -143,6 +147,64 @@ void CheckVoice(const corpus::VoiceKey& key, const std::vector<corpus::Event>& b
     }
 }
 
+// Beams, ties and tuplet brackets stay as whole as they were; grace, cue and tuplet notes are
+// never touched.
+void CheckNotations(const corpus::VoiceKey& key, const std::vector<corpus::Event>& before,
+                    const std::vector<corpus::Event>& after, const std::string& where) {
+    std::string at = where + " part " + key.part + " measure " + std::to_string(key.measure) +
+                     " voice " + key.voice;
+    if (corpus::BeamProblems(before).empty()) {
+        EXPECT_EQ(corpus::BeamProblems(after), "") << at << ": beams broken";
+    }
+    EXPECT_LE(corpus::UnmatchedTies(after), corpus::UnmatchedTies(before)) << at << ": ties";
+    int startsBefore = 0, stopsBefore = 0, startsAfter = 0, stopsAfter = 0;
+    std::vector<std::string> kept, keptAfter;
+    for (const corpus::Event& e : before) {
+        startsBefore += e.tupletStarts;
+        stopsBefore += e.tupletStops;
+        if (!e.content.empty()) kept.push_back(e.content);
+    }
+    for (const corpus::Event& e : after) {
+        startsAfter += e.tupletStarts;
+        stopsAfter += e.tupletStops;
+        if (!e.content.empty()) keptAfter.push_back(e.content);
+    }
+    EXPECT_EQ(startsAfter, startsBefore) << at << ": tuplet brackets";
+    EXPECT_EQ(stopsAfter, stopsBefore) << at << ": tuplet brackets";
+    EXPECT_EQ(keptAfter, kept) << at << ": a grace, cue or tuplet note changed";
+}
+
+// Whether xmllint finds the text valid against the MusicXML 4.0 schema of the corpus (its
+// imports resolved to the files beside it); -1 when xmllint cannot be run.
+int SchemaValid(const std::string& text) {
+    static const std::string schema = kSchemaDir + "/musicxml.xsd";
+    std::string catalog = ScratchDirectory() + "/catalog.xml";
+    if (access(catalog.c_str(), F_OK) != 0) {
+        std::ofstream(catalog)
+            << "<?xml version=\"1.0\"?>\n<catalog "
+               "xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n"
+               "  <system systemId=\"http://www.musicxml.org/xsd/xml.xsd\" uri=\"file://"
+            << kSchemaDir << "/xml.xsd\"/>\n  <system systemId=\"http://www.musicxml.org/xsd/xlink.xsd\" "
+            << "uri=\"file://" << kSchemaDir << "/xlink.xsd\"/>\n</catalog>\n";
+    }
+    std::string path = ScratchDirectory() + "/validate-" + std::to_string(getpid()) + ".musicxml";
+    std::ofstream(path, std::ios::binary) << text;
+    std::string command = "XML_CATALOG_FILES='" + catalog +
+                          "' xmllint --noout --nonet --schema '" + schema + "' '" + path +
+                          "' >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    std::remove(path.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+    return WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+void CheckSchema(const std::string& input, const std::string& output, const std::string& name) {
+    if (access((kSchemaDir + "/musicxml.xsd").c_str(), F_OK) != 0) return;
+    int inputValid = SchemaValid(input);
+    if (inputValid != 1) return;
+    EXPECT_EQ(SchemaValid(output), 1) << name << ": a valid score became invalid";
+}
+
 void RunAndCheck(const std::string& input, const char* command, corpus::Fraction grid) {
     SCOPED_TRACE(input + " " + command);
     std::string name = input.substr(input.find_last_of('/') + 1);
@@ -161,25 +223,37 @@ void RunAndCheck(const std::string& input, const char* command, corpus::Fraction
         EXPECT_NE(access(output.c_str(), F_OK), 0) << "a timewise score must not be written";
         return;
     }
-    ASSERT_EQ(code, noteends::kExitDone) << err.str();
+    bool leftOut = out.str().find("left untouched: 0\n") == std::string::npos;
+    ASSERT_EQ(code, leftOut ? noteends::kExitPartial : noteends::kExitDone) << err.str();
     std::string written = ReadBytes(output);
     bool unchanged = out.str().find("(unchanged)") != std::string::npos;
     if (unchanged) {
-        EXPECT_EQ(written, file.scoreBytes) << "an unchanged run must write the input's bytes";
+        EXPECT_EQ(written, file.ScoreBytes()) << "an unchanged run must write the input's bytes";
         std::remove(output.c_str());
         return;
     }
     ++totals.changedRuns;
     corpus::Score before, after;
     std::string error;
-    ASSERT_TRUE(corpus::ReadScore(file.scoreBytes, before, error)) << error;
+    ASSERT_TRUE(corpus::ReadScore(file.ScoreBytes(), before, error)) << error;
     ASSERT_TRUE(corpus::ReadScore(written, after, error)) << "output does not parse: " << error;
     ASSERT_EQ(before.voices.size(), after.voices.size());
     for (const auto& voice : before.voices) {
         auto found = after.voices.find(voice.first);
         ASSERT_TRUE(found != after.voices.end());
         CheckVoice(voice.first, voice.second, found->second, grid, name);
+        CheckNotations(voice.first, voice.second, found->second, name);
     }
+    CheckSchema(file.ScoreBytes(), written, name);
+
+    // Once aligned, the same command finds nothing more to change.
+    std::ostringstream again, againErr;
+    std::string second = output + ".again.musicxml";
+    noteends::RunTool({"run", "--command", command, "--module", kModule, output, "-o", second},
+                      nullptr, again, againErr);
+    EXPECT_NE(again.str().find("(unchanged)"), std::string::npos)
+        << "a second run changed the score again:\n" << again.str();
+    std::remove(second.c_str());
     std::remove(output.c_str());
 }
 
@@ -230,6 +304,49 @@ TEST(CorpusChecks, CheckerRejectsMovedNotesLongerRestsAndOffGridEnds) {
     EXPECT_NE(failures(moved).find("became"), std::string::npos);
     EXPECT_NE(failures(longer).find("total"), std::string::npos);
     EXPECT_NE(failures(longer).find("not within the rests"), std::string::npos);
+}
+
+// The notation checks catch broken beams and ties, touched tuplet notes and invalid scores.
+TEST(CorpusChecks, NotationChecksCatchBrokenBeamsTiesTupletNotesAndInvalidScores) {
+    auto note = [](const char* beam, bool tieStart, bool tieStop) {
+        corpus::Event e;
+        e.pitches = {"C//4"};
+        e.tieStart = {tieStart};
+        e.tieStop = {tieStop};
+        if (*beam) e.beams = {beam};
+        return e;
+    };
+    EXPECT_EQ(corpus::BeamProblems({note("begin", false, false), note("end", false, false)}), "");
+    EXPECT_NE(corpus::BeamProblems({note("begin", false, false), note("", false, false)}), "");
+    EXPECT_NE(corpus::BeamProblems({note("continue", false, false), note("end", false, false)}),
+              "");
+    EXPECT_NE(corpus::BeamProblems({note("begin", false, false), note("begin", false, false),
+                                    note("end", false, false)}),
+              "");
+    EXPECT_EQ(corpus::UnmatchedTies({note("", true, false), note("", false, true)}), 0);
+    EXPECT_EQ(corpus::UnmatchedTies({note("", true, false), note("", false, false)}), 1);
+    EXPECT_EQ(corpus::UnmatchedTies({note("", true, false)}), 0) << "a tie over the barline";
+
+    corpus::Score score;
+    std::string error;
+    const std::string text =
+        "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name/>"
+        "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>"
+        "<divisions>3</divisions></attributes><note><pitch><step>C</step><octave>4</octave>"
+        "</pitch><duration>1</duration><type>eighth</type><time-modification><actual-notes>3"
+        "</actual-notes><normal-notes>2</normal-notes></time-modification></note></measure>"
+        "</part></score-partwise>";
+    ASSERT_TRUE(corpus::ReadScore(text, score, error)) << error;
+    ASSERT_EQ(score.voices.size(), 1u);
+    EXPECT_NE(score.voices.begin()->second[0].content.find("<time-modification>"),
+              std::string::npos);
+
+    int valid = SchemaValid(text);
+    if (valid < 0) GTEST_SKIP() << "xmllint cannot be run: schema checks skipped";
+    EXPECT_EQ(valid, 1);
+    std::string invalid = text;
+    invalid.replace(invalid.find("<type>eighth</type>"), 19, "<type>eigth</type>");
+    EXPECT_EQ(SchemaValid(invalid), 0);
 }
 
 TEST(CorpusPresence, CorpusDirectoryHoldsScoresOrTheSuiteIsSkipped) {

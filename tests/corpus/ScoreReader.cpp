@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <pugixml.hpp>
+#include <sstream>
 
 namespace corpus {
 
@@ -68,6 +69,31 @@ std::string ToString(Fraction a) {
     return std::to_string(a.n) + "/" + std::to_string(a.d);
 }
 
+namespace {
+
+// Beams, tuplet brackets and, for notes the tool must never change, the printed element.
+void AddNotations(pugi::xml_node note, Event& event) {
+    for (pugi::xml_node beam : note.children("beam")) {
+        int level = std::atoi(beam.attribute("number").value());
+        if (level <= 0) level = 1;
+        if (level > 8) continue;
+        if (event.beams.size() < static_cast<size_t>(level)) event.beams.resize(level);
+        if (event.beams[level - 1].empty()) event.beams[level - 1] = Trim(beam.child_value());
+    }
+    for (pugi::xml_node notations : note.children("notations"))
+        for (pugi::xml_node tuplet : notations.children("tuplet")) {
+            if (std::strcmp(tuplet.attribute("type").value(), "start") == 0) ++event.tupletStarts;
+            if (std::strcmp(tuplet.attribute("type").value(), "stop") == 0) ++event.tupletStops;
+        }
+    if (note.child("grace") || note.child("cue") || note.child("time-modification")) {
+        std::ostringstream printed;
+        note.print(printed, "", pugi::format_raw);
+        event.content += printed.str();
+    }
+}
+
+}  // namespace
+
 bool ReadScore(const std::string& bytes, Score& score, std::string& error) {
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
@@ -131,9 +157,13 @@ bool ReadScore(const std::string& bytes, Score& score, std::string& error) {
                         chord.pitches.push_back(pitch);
                         chord.tieStart.push_back(tieStart);
                         chord.tieStop.push_back(tieStop);
+                        AddNotations(child, chord);
                         continue;
                     }
                     Event event;
+                    event.cue = static_cast<bool>(child.child("cue"));
+                    event.tuplet = static_cast<bool>(child.child("time-modification"));
+                    AddNotations(child, event);
                     event.rest = rest;
                     event.grace = static_cast<bool>(child.child("grace"));
                     event.start = cursor;
@@ -181,6 +211,70 @@ std::vector<SoundingNote> Sounding(const std::vector<Event>& events) {
         return a.pitch < b.pitch;
     });
     return notes;
+}
+
+}  // namespace corpus
+
+namespace corpus {
+
+std::string BeamProblems(const std::vector<Event>& events) {
+    std::string problems;
+    for (size_t level = 1; level <= 8; ++level) {
+        bool open = false;
+        size_t count = 0;
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (events[i].grace) continue;  // grace notes beam among themselves
+            std::string value = events[i].beams.size() >= level ? events[i].beams[level - 1] : "";
+            std::string at = "level " + std::to_string(level) + " event " + std::to_string(i);
+            if (value == "begin") {
+                if (open) problems += at + ": begin inside a group; ";
+                open = true;
+                count = 1;
+            } else if (value == "continue") {
+                if (!open) problems += at + ": continue outside a group; ";
+                ++count;
+            } else if (value == "end") {
+                if (!open) problems += at + ": end outside a group; ";
+                open = false;
+            } else if (open && level == 1 && !events[i].rest) {
+                problems += at + ": a note without a beam inside a group; ";
+            }
+        }
+        if (open) problems += "level " + std::to_string(level) + ": a group left open; ";
+    }
+    return problems;
+}
+
+int UnmatchedTies(const std::vector<Event>& events) {
+    int unmatched = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        for (size_t p = 0; p < events[i].pitches.size(); ++p) {
+            const std::string& pitch = events[i].pitches[p];
+            if (events[i].tieStart[p]) {
+                bool found = false, later = false;
+                for (size_t j = i + 1; j < events.size() && !found; ++j) {
+                    if (events[j].grace) continue;
+                    for (size_t q = 0; q < events[j].pitches.size(); ++q) {
+                        later = true;
+                        if (events[j].pitches[q] == pitch && events[j].tieStop[q]) found = true;
+                    }
+                }
+                if (!found && later) ++unmatched;
+            }
+            if (events[i].tieStop[p]) {
+                bool found = false, earlier = false;
+                for (size_t j = 0; j < i && !found; ++j) {
+                    if (events[j].grace) continue;
+                    for (size_t q = 0; q < events[j].pitches.size(); ++q) {
+                        earlier = true;
+                        if (events[j].pitches[q] == pitch && events[j].tieStart[q]) found = true;
+                    }
+                }
+                if (!found && earlier) ++unmatched;
+            }
+        }
+    }
+    return unmatched;
 }
 
 }  // namespace corpus

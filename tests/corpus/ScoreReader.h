@@ -29,6 +29,12 @@ struct Event {
     bool grace = false;
     std::vector<std::string> pitches;     // "C#4"; one per note of a chord
     std::vector<bool> tieStart, tieStop;  // per pitch
+    bool cue = false;
+    bool tuplet = false;             // a tuplet member (<time-modification>)
+    std::vector<std::string> beams;  // value per beam level 1.. ("" none), from the first note
+                                     // of a chord that has one
+    int tupletStarts = 0, tupletStops = 0;  // <tuplet> brackets over all notes of a chord
+    std::string content;  // the element(s) as the parser prints them (grace, cue, tuplet notes)
 };
 
 // Key: part id, measure ordinal (from 1), voice label.
@@ -57,5 +63,13 @@ struct SoundingNote {
     Fraction end;
 };
 std::vector<SoundingNote> Sounding(const std::vector<Event>& events);
+
+// What is wrong with the beam groups of a voice in a measure: for each level, a group must
+// read begin, continue ..., end, with nothing left open. Empty when they are whole.
+std::string BeamProblems(const std::vector<Event>& events);
+
+// Tie starts without a stop on the same pitch later in the voice's measure (a tie across the
+// barline counts), plus tie stops without a start before them.
+int UnmatchedTies(const std::vector<Event>& events);
 
 }  // namespace corpus

@@ -10,20 +10,15 @@
 #include "refhost/RecordStore.h"
 #include "tests/recordclasses/TestRecords.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/RecordSupport.h"
 
 namespace {
 
+using testsupport::Key;
 using namespace testrecords;
 using refhost::InciField;
 using refhost::RecordKey;
 using refhost::RecordStore;
-
-RecordKey Key(uint16_t word1, uint16_t word2 = 0) {
-    RecordKey key;
-    key.word1 = word1;
-    key.word2 = word2;
-    return key;
-}
 
 std::vector<uint8_t> Bytes(int a) {
     return {static_cast<uint8_t>(a), 0, 0, 0};

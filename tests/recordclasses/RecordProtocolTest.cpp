@@ -14,30 +14,20 @@
 #include "refhost/RecordStore.h"
 #include "tests/recordclasses/TestRecords.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/RecordSupport.h"
 
 namespace {
 
+using testsupport::Data;
+using testsupport::Key;
 using namespace testrecords;
 using refhost::InciField;
 using refhost::RecordKey;
 using refhost::RecordStore;
 
-RecordKey Key(uint16_t word1, uint16_t word2 = 0, uint16_t inci = 0) {
-    RecordKey key;
-    key.word1 = word1;
-    key.word2 = word2;
-    key.inci = inci;
-    return key;
-}
-
 std::vector<uint8_t> Bytes(int a, int b = 0, int c = 0, int d = 0) {
     return {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
             static_cast<uint8_t>(d)};
-}
-
-std::vector<uint8_t> Data(__FCBaseData& record) {
-    const uint8_t* data = static_cast<const uint8_t*>(record.GetDataPointer());
-    return std::vector<uint8_t>(data, data + record.GetDataSize());
 }
 
 std::array<uint8_t, 8> AddressBytes(const EnigmaAddress& address) {

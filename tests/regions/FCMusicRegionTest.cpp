@@ -7,20 +7,13 @@
 #include "framework/entries/FCNoteEntryCell.h"
 #include "framework/regions/FCCell.h"
 #include "framework/regions/FCMusicRegion.h"
+#include "tests/support/BrowserSupport.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
 
 namespace {
 
-EREGION Region(int startSlot, int startMeasure, int32_t startPos, int endSlot, int endMeasure,
-               int32_t endPos, uint16_t startList = 0, uint16_t endList = 0) {
-    EREGION region;
-    std::memset(&region, 0, sizeof(region));
-    region.start = {startList, static_cast<int16_t>(startSlot), static_cast<int16_t>(startMeasure),
-                    startPos};
-    region.end = {endList, static_cast<int16_t>(endSlot), static_cast<int16_t>(endMeasure), endPos};
-    return region;
-}
+using testsupport::Region;
 
 class FCMusicRegionTest : public testsupport::HostFixture {
 protected:

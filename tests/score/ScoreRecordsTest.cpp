@@ -14,16 +14,13 @@
 #include "framework/text/FCString.h"
 #include "tests/score/ScoreTestSupport.h"
 #include "tests/support/CellBuilder.h"
+#include "tests/support/RecordSupport.h"
 
 namespace {
 
 using scoretest::ItemKey;
 using scoretest::WordAt;
-
-std::string Text(FCString* made) {
-    std::unique_ptr<FCString> owned(made);
-    return owned ? owned->GetCString() : "<null>";
-}
+using testsupport::Text;
 
 class ScoreRecordsTest : public scoretest::ScoreFixture {
 protected:

@@ -17,11 +17,15 @@
 #include "refhost/RecordStore.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/RecordSupport.h"
 
 namespace {
 
 using refhost::RecordKey;
 using refhost::RecordStore;
+using testsupport::Data;
+using testsupport::Key;
+using testsupport::Text;
 
 constexpr uint32_t kStaffTag = 0x534F4953;    // 'S','O','I','S'
 constexpr uint32_t kSpecTag = 0x534F5343;     // 'S','O','S','C'
@@ -29,30 +33,12 @@ constexpr uint32_t kBlockTag = 0x534F5458;    // 'S','O','T','X'
 constexpr uint32_t kRawTextTag = 0x7478626C;  // 't','x','b','l'
 constexpr int kStaffSize = 114;
 
-RecordKey Key(uint16_t word1, uint16_t word2 = 0) {
-    RecordKey key;
-    key.word1 = word1;
-    key.word2 = word2;
-    return key;
-}
-
 std::vector<uint8_t> StaffBytes(uint16_t transposition, int16_t nameBlock, uint8_t marker = 0) {
     std::vector<uint8_t> bytes(kStaffSize, 0);
     bytes[0] = marker;
     std::memcpy(&bytes[20], &transposition, 2);
     std::memcpy(&bytes[30], &nameBlock, 2);
     return bytes;
-}
-
-std::vector<uint8_t> Data(__FCBaseData& record) {
-    const auto* data = static_cast<const uint8_t*>(record.GetDataPointer());
-    if (data == nullptr) return {};
-    return std::vector<uint8_t>(data, data + record.GetDataSize());
-}
-
-std::string Text(FCString* made) {
-    std::unique_ptr<FCString> owned(made);
-    return owned ? owned->GetCString() : "<null>";
 }
 
 class StaffTest : public testsupport::HostFixture {
@@ -86,9 +72,16 @@ TEST_F(StaffTest, TranspositionWordDecodesInBothEncodings) {
         int alteration;
     };
     const Case cases[] = {
-        {0x0000, 0, 0},  {0x2000, 0, 0},    {0x20F9, -7, 0}, {0x01C1, 7, 1}, {0x003F, 0, -1},
-        {0x2805, 5, -8}, {0x2F7F, 127, -1}, {0x0FC0, -1, 0}, {0xD041, 1, 1},  // bits 12, 14 and 15
-                                                                              // take no part
+        {0x0000, 0, 0},
+        {0x2000, 0, 0},
+        {0x20F9, -7, 0},
+        {0x01C1, 7, 1},
+        {0x003F, 0, -1},
+        {0x2805, 5, -8},
+        {0x2F7F, 127, -1},
+        {0x0FC0, -1, 0},
+        {0xD041, 1, 1},   // bits 12, 14 and 15
+                          // take no part
         {0xF0F9, -7, 0},  // bit 13 set among them
     };
     for (const Case& c : cases) {

@@ -14,37 +14,24 @@
 #include "framework/text/FCTextBlock.h"
 #include "refhost/RecordStore.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/RecordSupport.h"
 
 namespace {
 
 using refhost::RecordKey;
 using refhost::RecordStore;
+using testsupport::Data;
+using testsupport::Key;
+using testsupport::Text;
 
 constexpr uint32_t kPlainTag = 0x7478626C;       // 't','x','b','l'
 constexpr uint32_t kExpressionTag = 0x74787870;  // 't','x','x','p'
 constexpr uint32_t kBlockTag = 0x534F5458;       // 'S','O','T','X'
 
-RecordKey Key(uint16_t word1) {
-    RecordKey key;
-    key.word1 = word1;
-    return key;
-}
-
 std::vector<uint8_t> TextBytes(const std::string& text, bool terminated = true) {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     if (terminated) bytes.push_back(0);
     return bytes;
-}
-
-std::vector<uint8_t> Data(__FCBaseData& record) {
-    const auto* data = static_cast<const uint8_t*>(record.GetDataPointer());
-    if (data == nullptr) return {};
-    return std::vector<uint8_t>(data, data + record.GetDataSize());
-}
-
-std::string Text(FCString* made) {
-    std::unique_ptr<FCString> owned(made);
-    return owned ? owned->GetCString() : "<null>";
 }
 
 // A host whose raw text grows between the size query and the load: after the first size query

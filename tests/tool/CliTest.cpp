@@ -2,15 +2,21 @@
 // whole runs through the module file on small scores.
 #define _FILE_OFFSET_BITS 64
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ToolTestSupport.h"
+#include "tools/noteends/OutputFile.h"
 #include "tools/noteends/ScoreFile.h"
 #include "tools/noteends/Tool.h"
 #include "tools/noteends/Zip.h"
@@ -374,28 +380,30 @@ TEST_F(CliTest, CompressedAndUtf16ScoresAreReadAndWrittenInTheirOwnForm) {
     EXPECT_NE(decoded.xml.find("<duration>4</duration>"), std::string::npos);
 
     // An .mxl archive with a container and one more entry that must travel unchanged.
-    std::vector<noteends::ZipEntry> entries(3);
-    entries[0].name = "META-INF/container.xml";
-    entries[1].name = "score.xml";
-    entries[2].name = "notes.txt";
-    ASSERT_TRUE(noteends::SetEntryData(
-        entries[0],
-        "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>",
-        error));
-    ASSERT_TRUE(noteends::SetEntryData(entries[1], text, error));
-    ASSERT_TRUE(noteends::SetEntryData(entries[2], "kept as it is", error));
-    WriteBytes(Path("in.mxl"), noteends::WriteZip(entries));
+    std::string archive;
+    ASSERT_TRUE(noteends::CreateZip(
+        {{"META-INF/container.xml",
+          "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>"},
+         {"score.xml", text},
+         {"notes.txt", "kept as it is"}},
+        archive, error));
+    WriteBytes(Path("in.mxl"), archive);
     ASSERT_EQ(Run({"run", "--command", "8ths", "--module", kModule, Path("in.mxl"), "-o",
                    Path("out.mxl")}),
               0)
         << err_.str();
-    std::vector<noteends::ZipEntry> written;
-    ASSERT_TRUE(noteends::ReadZip(ReadBytes(Path("out.mxl")), written, error)) << error;
-    ASSERT_EQ(written.size(), 3u);
-    EXPECT_EQ(written[2].stored, entries[2].stored);
-    EXPECT_EQ(written[0].stored, entries[0].stored);
+    std::string outArchive = ReadBytes(Path("out.mxl"));
+    std::vector<std::string> names;
+    ASSERT_EQ(noteends::ListZip(outArchive, names, error), noteends::ZipResult::Ok) << error;
+    EXPECT_EQ(names, (std::vector<std::string>{"META-INF/container.xml", "score.xml", "notes.txt"}));
+    std::string kept;
+    ASSERT_EQ(noteends::ReadZipMember(outArchive, "notes.txt", 1000, kept, error),
+              noteends::ZipResult::Ok);
+    EXPECT_EQ(kept, "kept as it is");
     std::string score;
-    ASSERT_TRUE(noteends::InflateEntry(written[1], score, error)) << error;
+    ASSERT_EQ(noteends::ReadZipMember(outArchive, "score.xml", 1 << 20, score, error),
+              noteends::ZipResult::Ok)
+        << error;
     EXPECT_NE(score.find("<duration>4</duration>"), std::string::npos);
 
     // The same archive written to a plain name gives plain MusicXML text.
@@ -418,16 +426,13 @@ TEST_F(CliTest, CompressedScoresAreFoundWhereverTheirContainerPutsThem) {
     };
     std::string text = Score(Measure(1, Attributes(1) + Note("C4", 4, "whole")));
     for (const Case& c : cases) {
-        std::vector<noteends::ZipEntry> entries(2);
-        std::string error;
-        entries[0].name = "META-INF/container.xml";
-        entries[1].name = c.entry;
-        ASSERT_TRUE(noteends::SetEntryData(
-            entries[0],
-            std::string("<container><rootfiles>") + c.rootfile + "</rootfiles></container>",
-            error));
-        ASSERT_TRUE(noteends::SetEntryData(entries[1], text, error));
-        WriteBytes(Path("in.mxl"), noteends::WriteZip(entries));
+        std::string error, archive;
+        ASSERT_TRUE(noteends::CreateZip(
+            {{"META-INF/container.xml",
+              std::string("<container><rootfiles>") + c.rootfile + "</rootfiles></container>"},
+             {c.entry, text}},
+            archive, error));
+        WriteBytes(Path("in.mxl"), archive);
         noteends::ScoreFile file;
         ASSERT_TRUE(noteends::ReadScoreFile(Path("in.mxl"), file, error))
             << c.rootfile << ": " << error;
@@ -445,6 +450,254 @@ TEST_F(CliTest, OutputMayReplaceTheInputWhenTheUserNamesIt) {
               0);
     EXPECT_NE(ReadBytes(Path("score.xml")), text);
     EXPECT_EQ(FileCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tooltest;
+
+// An archive made with libzip itself: a comment, a member with its own comment and Unix
+// attributes, a stored member, and the score.
+std::string DecoratedArchive(const std::string& score) {
+    zip_error_t status;
+    zip_error_init(&status);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &status);
+    zip_source_keep(source);
+    zip_t* zip = zip_open_from_source(source, ZIP_TRUNCATE, &status);
+    static const std::string container =
+        "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>";
+    static const std::string readme = "read me";
+    auto add = [&](const char* name, const std::string& data) {
+        return zip_file_add(zip, name, zip_source_buffer(zip, data.data(), data.size(), 0), 0);
+    };
+    add("META-INF/container.xml", container);
+    zip_int64_t scoreIndex = add("score.xml", score);
+    zip_int64_t readmeIndex = add("README", readme);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(readmeIndex), ZIP_CM_STORE, 0);
+    zip_file_set_comment(zip, static_cast<zip_uint64_t>(readmeIndex), "member note", 11, 0);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(readmeIndex), 0,
+                                     ZIP_OPSYS_UNIX, 0100640u << 16);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(scoreIndex), 0,
+                                     ZIP_OPSYS_UNIX, 0100600u << 16);
+    zip_set_archive_comment(zip, "archive note", 12);
+    zip_close(zip);
+    zip_stat_t info;
+    zip_source_open(source);
+    zip_source_stat(source, &info);
+    std::string bytes(static_cast<size_t>(info.size), '\0');
+    zip_source_read(source, &bytes[0], bytes.size());
+    zip_source_close(source);
+    zip_source_free(source);
+    return bytes;
+}
+
+struct MemberFacts {
+    std::string comment;
+    uint32_t attributes = 0;
+    uint8_t system = 0;
+    uint16_t method = 0;
+};
+
+MemberFacts Facts(const std::string& archive, const char* name, std::string& archiveComment) {
+    MemberFacts facts;
+    zip_error_t status;
+    zip_error_init(&status);
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &status);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &status);
+    zip_int64_t index = zip_name_locate(zip, name, 0);
+    zip_uint32_t length = 0;
+    const char* comment = zip_file_get_comment(zip, static_cast<zip_uint64_t>(index), &length, 0);
+    if (comment) facts.comment.assign(comment, length);
+    zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, &facts.system,
+                                     &facts.attributes);
+    zip_stat_t info;
+    zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &info);
+    facts.method = info.comp_method;
+    int archiveLength = 0;
+    const char* text = zip_get_archive_comment(zip, &archiveLength, 0);
+    archiveComment = text ? std::string(text, static_cast<size_t>(archiveLength)) : "";
+    zip_discard(zip);
+    return facts;
+}
+
+TEST_F(CliTest, ChangedArchiveKeepsItsOtherMembersCommentAndAttributes) {
+    std::string score =
+        Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                             Note("r", 13, "half")));
+    std::string input = DecoratedArchive(score);
+    WriteBytes(Path("in.mxl"), input);
+    ASSERT_EQ(Run({"run", "--command", "8ths", "--module", kModule, Path("in.mxl"), "-o",
+                   Path("out.mxl")}),
+              0)
+        << err_.str();
+    std::string output = ReadBytes(Path("out.mxl"));
+    std::string commentIn, commentOut;
+    MemberFacts readmeIn = Facts(input, "README", commentIn);
+    MemberFacts readmeOut = Facts(output, "README", commentOut);
+    EXPECT_EQ(commentOut, "archive note");
+    EXPECT_EQ(readmeOut.comment, "member note");
+    EXPECT_EQ(readmeOut.attributes, readmeIn.attributes);
+    EXPECT_EQ(readmeOut.system, ZIP_OPSYS_UNIX);
+    EXPECT_EQ(readmeOut.method, ZIP_CM_STORE);
+    EXPECT_EQ(Facts(output, "score.xml", commentOut).attributes, 0100600u << 16);
+    std::string error, changed;
+    ASSERT_EQ(noteends::ReadZipMember(output, "score.xml", 1 << 20, changed, error),
+              noteends::ZipResult::Ok);
+    EXPECT_NE(changed.find("<duration>4</duration>"), std::string::npos);
+}
+
+TEST_F(CliTest, PlainScoreWrittenToAnArchiveNameIsARealArchive) {
+    WriteBytes(Path("changing.xml"), Score(Measure(1, Attributes(4) +
+                                                          Note("C4", 3, "eighth", "1",
+                                                               "        <dot/>\n") +
+                                                          Note("r", 13, "half"))));
+    WriteBytes(Path("aligned.xml"),
+               Score(Measure(1, Attributes(4) + Note("C4", 2, "eighth") + Note("r", 14, "half"))));
+    for (const char* input : {"changing.xml", "aligned.xml"}) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(Run({"run", "--command", "8ths", "--module", kModule, Path(input), "-o",
+                       Path("My Song.MXL")}),
+                  0)
+            << err_.str();
+        noteends::ScoreFile file;
+        std::string error;
+        ASSERT_TRUE(noteends::ReadScoreFile(Path("My Song.MXL"), file, error)) << error;
+        EXPECT_TRUE(file.compressed);
+        EXPECT_EQ(file.rootName, "My Song.musicxml");
+        std::vector<std::string> names;
+        ASSERT_EQ(noteends::ListZip(file.archive, names, error), noteends::ZipResult::Ok);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names[0], "mimetype");
+        std::string mimetype;
+        noteends::ReadZipMember(file.archive, "mimetype", 100, mimetype, error);
+        EXPECT_EQ(mimetype, "application/vnd.recordare.musicxml");
+        EXPECT_EQ(file.xml.find("<duration>4</duration>") != std::string::npos,
+                  std::string(input) == "changing.xml");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tooltest;
+
+std::string ChangingScore() {
+    return Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                                Note("r", 13, "half")));
+}
+
+TEST_F(CliTest, OutputPathIsReplacedFollowedWrittenOrRefusedByWhatStandsThere) {
+    WriteBytes(Path("in.xml"), ChangingScore());
+    auto run = [&](const std::string& output) {
+        return Run({"run", "--command", "8ths", "--module", kModule, Path("in.xml"), "-o", output});
+    };
+    // A regular file keeps its permissions.
+    WriteBytes(Path("kept.xml"), "old");
+    chmod(Path("kept.xml").c_str(), 0640);
+    ASSERT_EQ(run(Path("kept.xml")), 0) << err_.str();
+    struct stat info;
+    ASSERT_EQ(stat(Path("kept.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_NE(ReadBytes(Path("kept.xml")).find("<duration>4</duration>"), std::string::npos);
+
+    // A symbolic link stays a link; what it names gets the score.
+    WriteBytes(Path("target.xml"), "old");
+    ASSERT_EQ(symlink("target.xml", Path("link.xml").c_str()), 0);
+    ASSERT_EQ(run(Path("link.xml")), 0) << err_.str();
+    ASSERT_EQ(lstat(Path("link.xml").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_NE(ReadBytes(Path("target.xml")).find("<duration>4</duration>"), std::string::npos);
+    // A dangling link is followed too: the file it names is made.
+    ASSERT_EQ(symlink("made.xml", Path("dangling.xml").c_str()), 0);
+    ASSERT_EQ(run(Path("dangling.xml")), 0) << err_.str();
+    EXPECT_NE(ReadBytes(Path("made.xml")).find("<duration>4</duration>"), std::string::npos);
+
+    // A character device is written to, never replaced.
+    ASSERT_EQ(run("/dev/null"), 0) << err_.str();
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    // A pipe is written to directly.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(run(Path("pipe")), 0) << err_.str();
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) piped.append(buffer, n);
+    close(reader);
+    EXPECT_NE(piped.find("<duration>4</duration>"), std::string::npos);
+    ASSERT_EQ(lstat(Path("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A directory is refused.
+    mkdir(Path("folder").c_str(), 0700);
+    EXPECT_EQ(run(Path("folder")), 2);
+    EXPECT_NE(err_.str().find("is a directory"), std::string::npos) << err_.str();
+    rmdir(Path("folder").c_str());
+    std::remove(Path("pipe").c_str());
+
+    // No temporary is left behind by any of them.
+    DIR* dir = opendir(dir_.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+        EXPECT_NE(std::string(entry->d_name).find(".noteends-"), 0u) << entry->d_name;
+    if (dir) closedir(dir);
+}
+
+TEST_F(CliTest, DashWritesTheScoreToStandardOutputAndTheSummaryToErrors) {
+    WriteBytes(Path("in.xml"), ChangingScore());
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int capture = open(Path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(capture, STDOUT_FILENO);
+    int code = Run({"run", "--command", "8ths", "--module", kModule, Path("in.xml"), "-o", "-"});
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(capture);
+    ASSERT_EQ(code, 0) << err_.str();
+    std::string written = ReadBytes(Path("stdout"));
+    EXPECT_EQ(written.find("<?xml"), 0u) << "only the score goes to standard output";
+    EXPECT_NE(written.find("<duration>4</duration>"), std::string::npos);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_NE(err_.str().find("notes and chords lengthened: 1"), std::string::npos) << err_.str();
+}
+
+TEST_F(CliTest, SignalDuringAWriteRemovesTheTemporaryFile) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    std::string target = Path("big.xml");
+    // The child writes a large file on a thread and ends itself by SIGTERM as soon as the
+    // temporary shows; a write that finishes first is simply tried again.
+    auto child = [&] {
+        noteends::RemoveTemporariesOnSignal();
+        std::string bytes(64 * 1024 * 1024, 'x');
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::atomic<bool> done{false};
+            std::thread writer([&] {
+                std::string error;
+                noteends::WriteOutput(target, bytes, error);
+                done = true;
+            });
+            while (!done) {
+                DIR* dir = opendir(dir_.c_str());
+                bool seen = false;
+                while (dirent* entry = dir ? readdir(dir) : nullptr)
+                    seen |= std::string(entry->d_name).find(".noteends-") == 0;
+                if (dir) closedir(dir);
+                if (seen) raise(SIGTERM);
+            }
+            writer.join();
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGTERM), "");
+    DIR* dir = opendir(dir_.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+        EXPECT_NE(std::string(entry->d_name).find(".noteends-"), 0u) << entry->d_name;
+    if (dir) closedir(dir);
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ TEST_F(ExportTest, ChangesTheTextCannotHoldAreReportedAndNotWritten) {
         {"a note shortened", {{0, 512}, {512, 3584}}},
         {"a note moved", {{256, 768}, {1024, 3072}}},
         {"a note removed", {{0, 0}, {768, 3328}}},
+        {"a rest that gave less than its note took", {{0, 1024}, {1024, 2048}}},
+        {"a rest moved with no note growing", {{0, 768}, {1024, 3072}}},
+        {"a rest removed with no note growing", {{0, 768}, {768, 0}}},
     };
     for (const Case& c : cases) {
         SetUp();

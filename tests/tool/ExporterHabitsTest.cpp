@@ -118,12 +118,12 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"id=\"n1\"", "id=\"r1\""}},
         {"a part without an id, in the messages",
          NoPartId(Score(Measure(1, Divisions("4") +
-                                       Line("<note><grace/><pitch><step>D</step><octave>4</octave>"
-                                            "</pitch><voice>1</voice></note>") +
-                                       C4("16")))),
+                                       Line("<note><pitch><step>D</step><alter>0.5</alter>"
+                                            "<octave>4</octave></pitch><duration>16</duration>"
+                                            "<voice>1</voice></note>")))),
          {"<duration>16</duration>"},
          {},
-         {"part #1 (no id), measure 1, staff 1, voice 1: grace notes"},
+         {"part #1 (no id), measure 1, staff 1, voice 1: microtonal alterations"},
          {}},
     };
     char pattern[] = "/tmp/noteends-habits-XXXXXX";
@@ -133,11 +133,12 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
         SCOPED_TRACE(c.what);
         std::ofstream(input, std::ios::binary) << c.score;
         std::ostringstream out, err;
-        ASSERT_EQ(noteends::RunTool(
-                      {"run", "--command", "8ths", "--module", kModule, input, "-o", output},
-                      nullptr, out, err),
-                  noteends::kExitDone)
-            << err.str();
+        int code = noteends::RunTool(
+            {"run", "--command", "8ths", "--module", kModule, input, "-o", output}, nullptr, out,
+            err);
+        // Music left untouched is no silent success.
+        bool leftOut = out.str().find("left untouched: 0\n") == std::string::npos;
+        ASSERT_EQ(code, leftOut ? noteends::kExitPartial : noteends::kExitDone) << err.str();
         std::string written = ReadBytes(output);
         for (const std::string& text : c.present)
             EXPECT_NE(written.find(text), std::string::npos) << text << "\n" << written;

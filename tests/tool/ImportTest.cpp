@@ -121,29 +121,11 @@ TEST(ImportTest, VoicesThatCannotBeRepresentedAreReportedAndTheOthersImported) {
         std::string voice2;  // the music of voice 2 (after a backup to the start)
         const char* reason;
     } cases[] = {
-        {"tuplet",
-         Note("C4", 2, "quarter", "2",
-              "        <time-modification><actual-notes>3</actual-notes>"
-              "<normal-notes>2</normal-notes></time-modification>\n") +
-             Note("r", 10, "half", "2"),
-         "tuplets"},
-        {"grace",
-         "      <note><grace/><pitch><step>D</step><octave>4</octave></pitch><voice>2</voice>"
-         "<type>eighth</type></note>\n" +
-             Note("C4", 12, "whole", "2"),
-         "grace notes"},
-        {"inexact", Note("C4", 1, "16th", "2") + Note("r", 11, "half", "2"),
-         "whole duration units"},
         {"microtone",
          "      <note><pitch><step>D</step><alter>0.5</alter><octave>4</octave></pitch>"
          "<duration>12</duration><voice>2</voice><type>whole</type></note>\n",
          "microtonal"},
         {"zero", Note("C4", 0, "quarter", "2") + Note("r", 12, "whole", "2"), "duration of 0"},
-        {"interleaved",
-         Note("C4", 6, "half", "2") + "      <backup><duration>6</duration></backup>\n" +
-             Note("E4", 6, "half", "3") + "      <backup><duration>0</duration></backup>\n" +
-             Note("C4", 6, "half", "2"),
-         "interleaved"},
     };
     for (const Case& c : cases) {
         std::string body = Attributes(3) + Note("G4", 12, "whole") +
@@ -162,19 +144,105 @@ TEST(ImportTest, VoicesThatCannotBeRepresentedAreReportedAndTheOthersImported) {
     }
 }
 
-TEST(ImportTest, AFifthVoiceOnAStaffIsReportedAndLeftOut) {
+// Tuplets, grace notes, divisions that do not map onto whole duration units and voices written
+// in several stretches are imported, each entry marked with what the export needs to know.
+TEST(ImportTest, TupletsGraceNotesInexactDivisionsAndInterleavedVoicesAreImported) {
+    const std::string tuplet =
+        "        <time-modification><actual-notes>3</actual-notes>"
+        "<normal-notes>2</normal-notes></time-modification>\n";
+    struct Expected {
+        int32_t position, duration;
+        int tuplets, tupletStarts, piece;
+        bool graceAfter;
+        int64_t startN, startD;
+    };
+    struct Case {
+        const char* what;
+        std::string voice2;
+        std::vector<Expected> entries;
+    } cases[] = {
+        // Triplet quarters, 2 divisions of 3 each: sounding 2/3 of a quarter, written a quarter.
+        {"tuplet",
+         Note("C4", 2, "quarter", "2", tuplet) + Note("D4", 2, "quarter", "2", tuplet) +
+             Note("r", 8, "half", "2"),
+         {{0, 1024, 1, 1, 0, false, 0, 1},
+          {682, 1024, 1, 0, 0, false, 2048, 3},
+          {1365, 2731, 0, 0, 0, false, 4096, 3}}},
+        {"grace",
+         Note("C4", 6, "half", "2") +
+             "      <note><grace/><pitch><step>D</step><octave>4</octave></pitch><voice>2</voice>"
+             "<type>eighth</type></note>\n" +
+             Note("r", 6, "half", "2"),
+         {{0, 2048, 0, 0, 0, true, 0, 1}, {2048, 2048, 0, 0, 0, false, 2048, 1}}},
+        {"inexact", Note("C4", 1, "16th", "2") + Note("r", 11, "half", "2"),
+         {{0, 341, 0, 0, 0, false, 0, 1}, {341, 3755, 0, 0, 0, false, 1024, 3}}},
+        {"interleaved",
+         Note("C4", 6, "half", "2") + "      <backup><duration>6</duration></backup>\n" +
+             Note("E4", 6, "half", "3") + "      <backup><duration>0</duration></backup>\n" +
+             Note("C4", 6, "half", "2"),
+         {{0, 2048, 0, 0, 0, false, 0, 1}, {2048, 2048, 0, 0, 1, false, 2048, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = Attributes(3) + Note("G4", 12, "whole") +
+                           "      <backup><duration>12</duration></backup>\n" + c.voice2;
+        ImportedScore score;
+        std::string error;
+        ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
+        for (const auto& skipped : score.skipped) ADD_FAILURE() << skipped.reason;
+        const noteends::ImportedLayer* layer = FindLayer(score, 1, 1, 1);
+        ASSERT_TRUE(layer);
+        ASSERT_EQ(layer->entries.size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const noteends::ImportedEntry& e = layer->entries[i];
+            const Expected& x = c.entries[i];
+            EXPECT_EQ(e.position, x.position) << i;
+            EXPECT_EQ(e.duration, x.duration) << i;
+            EXPECT_EQ(e.tuplets, x.tuplets) << i;
+            EXPECT_EQ(e.tupletStarts, x.tupletStarts) << i;
+            EXPECT_EQ(e.piece, x.piece) << i;
+            EXPECT_EQ(e.graceAfter, x.graceAfter) << i;
+            EXPECT_EQ(e.start.n, x.startN) << i;
+            EXPECT_EQ(e.start.d, x.startD) << i;
+        }
+    }
+}
+
+TEST(ImportTest, EveryVoiceOfAStaffIsImportedBeyondFour) {
     std::string body = Attributes(1);
-    for (int v = 1; v <= 5; ++v) {
+    for (int v = 1; v <= 6; ++v) {
         body += Note("C4", 4, "whole", std::to_string(v));
         body += "      <backup><duration>4</duration></backup>\n";
     }
     ImportedScore score;
     std::string error;
     ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
-    for (int layer = 0; layer < 4; ++layer) EXPECT_TRUE(FindLayer(score, 1, 1, layer));
-    ASSERT_EQ(score.skipped.size(), 1u);
-    EXPECT_EQ(score.skipped[0].voice, "5");
-    EXPECT_NE(score.skipped[0].reason.find("more than four voices"), std::string::npos);
+    for (int layer = 0; layer < 6; ++layer) EXPECT_TRUE(FindLayer(score, 1, 1, layer)) << layer;
+    EXPECT_TRUE(score.skipped.empty());
+    EXPECT_EQ(score.maxVoicesPerStaff, 6);
+}
+
+TEST(ImportTest, APickupIsPlacedAgainstTheEndOfItsMeasureAndAShortLastMeasureAtItsStart) {
+    std::string text =
+        Score(Measure(0, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                             Note("r", 1, "16th")) +
+              Measure(1, Note("C4", 16, "whole")) + Measure(2, Note("C4", 4, "quarter")));
+    ImportedScore score;
+    std::string error;
+    ASSERT_EQ(noteends::ImportMusicXml(text, score, error), ImportResult::Ok);
+    const noteends::ImportedLayer* pickup = FindLayer(score, 1, 1, 0);
+    ASSERT_TRUE(pickup);
+    ASSERT_EQ(pickup->entries.size(), 2u);
+    EXPECT_EQ(pickup->entries[0].position, 3072);  // a quarter before the downbeat
+    EXPECT_EQ(pickup->entries[1].position, 3840);
+    const noteends::ImportedLayer* last = FindLayer(score, 1, 3, 0);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->entries[0].position, 0);
+    ASSERT_EQ(score.shortMeasures.size(), 2u);
+    EXPECT_TRUE(score.shortMeasures[0].atEnd);
+    EXPECT_EQ(score.shortMeasures[0].measure, 1);
+    EXPECT_FALSE(score.shortMeasures[1].atEnd);
+    EXPECT_EQ(score.shortMeasures[1].measure, 3);
 }
 
 TEST(ImportTest, DivisionChangesBetweenMeasuresKeepDurationUnitsExact) {

@@ -1,8 +1,10 @@
 #include "tools/noteends/MusicXmlExport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace noteends {
 
@@ -148,14 +150,42 @@ int ChildRank(const char* name) {
     return 100;
 }
 
+// One element of the text parsed on its own: the export reads and rewrites the elements it
+// changes one at a time, after the score's document is gone. Spans are offsets in the whole
+// text; the text must outlive the object.
+class ElementTree {
+public:
+    ElementTree(const std::string& text, size_t begin) : text_(text), begin_(begin) {
+        end_ = ElementEnd(text.data(), text.size(), begin);
+        doc_.load_buffer(text.data() + begin, end_ - begin,
+                         pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+    }
+    pugi::xml_node Root() const { return doc_.document_element(); }
+    ElementSpan Span(pugi::xml_node node) const {
+        ElementSpan span;
+        span.name = node.name();
+        span.begin = begin_ + static_cast<size_t>(node.offset_debug()) - 1;
+        span.end = span.begin == begin_ ? end_ : ElementEnd(text_.data(), text_.size(), span.begin);
+        return span;
+    }
+
+private:
+    const std::string& text_;
+    size_t begin_, end_;
+    pugi::xml_document doc_;
+};
+
 class NoteWriter {
 public:
-    NoteWriter(const ImportedScore& score, const std::string& text) : score_(score), text_(text) {}
+    explicit NoteWriter(const std::string& text) : text_(text) {}
+
+    // The element whose nodes the next writes are given.
+    void SetTree(const ElementTree* tree) { tree_ = tree; }
 
     // The element rewritten for a piece. `first`: the original note (keeps everything it
     // has); otherwise a continuation copy (lyrics, notations, beams, accidentals dropped).
     std::string Write(pugi::xml_node element, const Piece& piece, bool first, bool isNote) const {
-        const ElementSpan& span = *score_.Span(element);
+        const ElementSpan span = tree_->Span(element);
         std::vector<Edit> edits;
         std::string indent = ChildIndent(element);
         // Where new children go: after the last existing child that precedes them in order.
@@ -165,7 +195,7 @@ public:
                 if (child.type() != pugi::node_element) continue;
                 if (ChildRank(child.name()) > rank) break;
                 if (Dropped(child, first, piece)) continue;
-                at = score_.Span(child)->end;
+                at = tree_->Span(child).end;
             }
             return at;
         };
@@ -176,11 +206,15 @@ public:
         bool typeWritten = false;
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            const ElementSpan& childSpan = *score_.Span(child);
+            const ElementSpan childSpan = tree_->Span(child);
             std::string name = child.name();
+            const std::string* planned = name == "beam" ? PlannedBeam(child) : nullptr;
             if (Dropped(child, first, piece) || name == "dot" ||
-                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type))) {
+                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type)) ||
+                (planned && planned->empty())) {
                 edits.push_back(Edit{WhitespaceBefore(text_, childSpan.begin), childSpan.end, ""});
+            } else if (planned) {
+                edits.push_back(ReplaceContent(text_, childSpan, *planned));
             } else if (name == "rest") {
                 // A rest that gave up time no longer fills its measure: it stops being a
                 // measure rest, which readers would draw and time as the whole measure.
@@ -210,7 +244,7 @@ public:
     std::string ChildIndent(pugi::xml_node element) const {
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            size_t begin = score_.Span(child)->begin;
+            size_t begin = tree_->Span(child).begin;
             return text_.substr(WhitespaceBefore(text_, begin),
                                 begin - WhitespaceBefore(text_, begin));
         }
@@ -262,9 +296,9 @@ private:
         if (tieds.empty()) return;
         pugi::xml_node notations = first ? element.child("notations") : pugi::xml_node();
         if (notations) {
-            size_t at = StartTagEnd(text_, *score_.Span(notations));
+            size_t at = StartTagEnd(text_, tree_->Span(notations));
             if (text_[at - 2] == '/') {  // <notations/>: write it out with the ties in it
-                const ElementSpan& span = *score_.Span(notations);
+                const ElementSpan span = tree_->Span(notations);
                 edits.push_back(Edit{span.begin, span.end, "<notations>" + tieds + "</notations>"});
             } else {
                 // Each new <tied> on a line of its own, indented like the notations there.
@@ -292,8 +326,21 @@ private:
         }
     }
 
-    const ImportedScore& score_;
+public:
+    // New values of <beam> elements of the layer being written, by the offset of each ("" to
+    // remove one); elements absent from the plan keep theirs. The plan must outlive the writes
+    // that use it.
+    void SetBeamPlan(const std::map<size_t, std::string>* plan) { beamPlan_ = plan; }
+    const std::string* PlannedBeam(pugi::xml_node beam) const {
+        if (!beamPlan_) return nullptr;
+        auto it = beamPlan_->find(tree_->Span(beam).begin);
+        return it == beamPlan_->end() ? nullptr : &it->second;
+    }
+
+private:
     const std::string& text_;
+    const ElementTree* tree_ = nullptr;
+    const std::map<size_t, std::string>* beamPlan_ = nullptr;
 };
 
 struct LayerOutcome {
@@ -342,131 +389,342 @@ std::vector<int32_t> SplitIntoNoteValues(int32_t units) {
     return pieces;
 }
 
+namespace {
+
+// Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
+// new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
+// value cannot hold it; a <forward> gets its new <duration>.
+void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
+                const ImportedEntry& entry, const EXENTRY* record, std::vector<Edit>& edits,
+                ChangeSummary& summary) {
+    ChangedEntry detail;
+    detail.partId = layer.partId;
+    detail.staff = layer.staff;
+    detail.measure = layer.measure;
+    detail.measureNumber = layer.measureNumber;
+    detail.voice = layer.voice;
+    detail.position = entry.position;
+    detail.rest = entry.rest;
+    detail.from = entry.duration;
+    detail.to = record ? record->duration : 0;
+    summary.details.push_back(detail);
+    if (!record) {
+        ++summary.removed;
+        for (size_t begin : entry.elements)
+            edits.push_back(Edit{WhitespaceBefore(text, begin),
+                                 ElementEnd(text.data(), text.size(), begin), ""});
+        return;
+    }
+    if (entry.rest)
+        ++summary.shortened;
+    else
+        ++summary.lengthened;
+    if (entry.hidden) {
+        ElementTree tree(text, entry.elements.front());
+        pugi::xml_node duration = tree.Root().child("duration");
+        int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
+        edits.push_back(ReplaceContent(text, tree.Span(duration), std::to_string(divisions)));
+        return;
+    }
+    std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
+    std::vector<Piece> pieces;
+    for (size_t p = 0; p < lengths.size(); ++p) {
+        Piece piece;
+        piece.units = lengths[p];
+        piece.divisions = static_cast<int64_t>(lengths[p]) * entry.divisions / 1024;
+        NoteValueName(lengths[p], piece.type, piece.dots);
+        piece.tieStop = p > 0;
+        piece.tieStart = p + 1 < lengths.size();
+        pieces.push_back(piece);
+    }
+    bool isNote = !entry.rest;
+    std::vector<std::unique_ptr<ElementTree>> trees;
+    for (size_t begin : entry.elements) {
+        trees.push_back(std::make_unique<ElementTree>(text, begin));
+        writer.SetTree(trees.back().get());
+        const ElementSpan span = trees.back()->Span(trees.back()->Root());
+        edits.push_back(
+            Edit{span.begin, span.end, writer.Write(trees.back()->Root(), pieces[0], true, isNote)});
+    }
+    if (pieces.size() > 1) {
+        size_t first = entry.elements.front();
+        std::string separator =
+            text.substr(WhitespaceBefore(text, first), first - WhitespaceBefore(text, first));
+        std::string copies;
+        for (size_t p = 1; p < pieces.size(); ++p) {
+            for (const auto& tree : trees) {
+                writer.SetTree(tree.get());
+                pugi::xml_node element = tree->Root();
+                Piece piece = pieces[p];
+                // A note tied onward in the input is tied onward from its last piece.
+                if (p + 1 == pieces.size() && isNote) {
+                    for (pugi::xml_node tie : element.children("tie"))
+                        if (std::strcmp(tie.attribute("type").value(), "start") == 0)
+                            piece.tieStart = true;
+                }
+                copies += separator + writer.Write(element, piece, false, isNote);
+            }
+        }
+        size_t at = ElementEnd(text.data(), text.size(), entry.elements.back());
+        edits.push_back(Edit{at, at, copies});
+    }
+    writer.SetTree(nullptr);
+}
+
+// Beam levels a note value carries (an 8th 1, a 16th 2...); -1 for an entry that is gone.
+constexpr int kAllBeams = 8;
+
+// The <beam> values of a layer after its changes: each level's groups still read begin,
+// continue ... end. An entry whose new value carries fewer beams leaves the groups of the
+// levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
+// left with one note becomes none. `levels` holds per entry the beam levels it keeps
+// (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
+std::map<size_t, std::string> PlanBeams(const std::string& text, const ImportedLayer& layer,
+                                        const std::vector<int>& levels) {
+    std::map<size_t, std::string> plan;
+    const size_t count = layer.entries.size();
+    std::vector<std::vector<std::unique_ptr<ElementTree>>> trees(count);
+    for (size_t k = 0; k < count; ++k)
+        for (size_t begin : layer.entries[k].elements)
+            trees[k].push_back(std::make_unique<ElementTree>(text, begin));
+    for (int level = 1; level <= kAllBeams; ++level) {
+        // The beam elements of each entry at this level (all notes of a chord, by offset) and
+        // their value.
+        std::vector<std::vector<size_t>> beams(count);
+        std::vector<std::string> values(count);
+        bool any = false;
+        for (size_t k = 0; k < count; ++k)
+            for (const auto& tree : trees[k])
+                for (pugi::xml_node beam : tree->Root().children("beam")) {
+                    int number = std::atoi(beam.attribute("number").value());
+                    if ((number > 0 ? number : 1) != level) continue;
+                    beams[k].push_back(tree->Span(beam).begin);
+                    if (values[k].empty()) {
+                        values[k] = beam.child_value();
+                        size_t first = values[k].find_first_not_of(" \t\r\n");
+                        size_t last = values[k].find_last_not_of(" \t\r\n");
+                        values[k] = first == std::string::npos
+                                        ? ""
+                                        : values[k].substr(first, last - first + 1);
+                    }
+                    any = true;
+                }
+        if (!any) continue;
+        std::vector<size_t> run;
+        auto flush = [&] {
+            for (size_t r = 0; r < run.size(); ++r) {
+                std::string value = run.size() == 1 ? ""
+                                    : r == 0        ? "begin"
+                                    : r + 1 == run.size() ? "end"
+                                                          : "continue";
+                if (value == values[run[r]]) continue;
+                for (size_t beam : beams[run[r]]) plan[beam] = value;
+            }
+            run.clear();
+        };
+        for (size_t k = 0; k < count; ++k) {
+            if (levels[k] < 0) continue;
+            const std::string& value = values[k];
+            bool grouped = value == "begin" || value == "continue" || value == "end";
+            if (!grouped) {
+                flush();
+                continue;
+            }
+            if (value == "begin") flush();
+            if (levels[k] >= level)
+                run.push_back(k);
+            else
+                flush();
+            if (value == "end") flush();
+        }
+        flush();
+    }
+    return plan;
+}
+
+// Why one change of the command (a note lengthened into the rest after it) is not written:
+// empty when it is written; kByRule when the tool's own rules keep the note as it is (the
+// command never changes grace-bound, cue or tuplet notes, and never takes time from a cue or
+// tuplet rest); a reason to report otherwise.
+const char kByRule[] = "-";
+
+// The length from `start` (exact) to the whole position `to`, when it is whole units.
+bool WholeLength(const ExactUnits& start, int64_t to, int64_t& length) {
+    int64_t numerator = to * start.d - start.n;
+    if (numerator % start.d != 0) return false;
+    length = numerator / start.d;
+    return true;
+}
+bool WholeLength(int64_t from, const ExactUnits& end, int64_t& length) {
+    int64_t numerator = end.n - from * end.d;
+    if (numerator % end.d != 0) return false;
+    length = numerator / end.d;
+    return true;
+}
+
+// Whether a new length can be written in the entry's divisions: as note values (for a note or
+// a visible rest) whose <duration>s are all whole.
+std::string Expressible(int64_t units, const ImportedEntry& entry) {
+    std::string divisions = " (divisions " + std::to_string(entry.divisions) + ")";
+    if (units <= 0 || units > 32767) return "a new length outside what a note can hold";
+    if ((units * entry.divisions) % 1024 != 0)
+        return "a new length that the measure's divisions cannot express" + divisions;
+    if (entry.hidden) return "";
+    std::vector<int32_t> pieces = SplitIntoNoteValues(static_cast<int32_t>(units));
+    if (pieces.empty()) return "a new length that no note values can express";
+    for (int32_t piece : pieces)
+        if ((static_cast<int64_t>(piece) * entry.divisions) % 1024 != 0)
+            return "a new length whose note values the measure's divisions cannot express" +
+                   divisions;
+    return "";
+}
+
+std::string PairProblem(const ImportedEntry& note, const EXENTRY& noteAfter,
+                        const ImportedEntry& rest, const EXENTRY* restAfter) {
+    if (note.cue || rest.cue || note.graceAfter || note.tuplets > 0 || rest.tuplets > 0)
+        return kByRule;
+    if (note.piece != rest.piece)
+        return "the rest after the note lies past other voices' music (a <backup>), so the time "
+               "cannot move between them in place";
+    int64_t target = static_cast<int64_t>(noteAfter.measurePos) + noteAfter.duration;
+    int64_t noteLength = 0, restLength = 0;
+    if (!WholeLength(note.start, target, noteLength))
+        return "the note starts between duration units, so its new length is not whole";
+    std::string problem = Expressible(noteLength, note);
+    if (!problem.empty()) return problem;
+    if (!restAfter) return "";
+    if (!WholeLength(target, rest.end, restLength))
+        return "the rest ends between duration units, so its new length is not whole";
+    return Expressible(restLength, rest);
+}
+
+}  // namespace
+
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
                    const std::string& text, std::string& result, ChangeSummary& summary) {
     std::vector<Edit> edits;
-    NoteWriter writer(score, text);
+    NoteWriter writer(text);
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
-        std::vector<EXENTRY> now = document.CellEntries(cell);
-        std::map<uint32_t, const EXENTRY*> byNumber;
-        for (const EXENTRY& record : now) {
-            uint32_t number = record.entryNumber;  // a packed field: copied, never bound
-            byNumber[number] = &record;
-        }
+        static const std::vector<EXENTRY> kNone;
+        const std::vector<EXENTRY>* stored = document.Entries(cell);
+        const std::vector<EXENTRY>& now = stored ? *stored : kNone;
+        auto where = [&](const std::string& reason) {
+            SkippedMusic skipped;
+            skipped.partId = layer.partId;
+            skipped.measure = layer.measure;
+            skipped.measureNumber = layer.measureNumber;
+            skipped.staff = layer.staff;
+            skipped.voice = layer.voice;
+            skipped.reason = reason;
+            return skipped;
+        };
 
-        // Check that the change is one the text can hold: the same entries in the same
-        // order, less some rests; notes only longer, rests only shorter; no time moved.
+        // The same entries in the same order, less some rests, and no change but the
+        // command's own: a note lengthened by taking time from the rest right after it. The
+        // entries are matched in order by their numbers: a rest missing from its place is
+        // gone; anything else out of its place is a change the text cannot hold.
+        const size_t count = layer.entries.size();
         std::string problem;
         size_t matched = 0;
-        int32_t expectedPos = layer.entries.empty() ? 0 : layer.entries.front().position;
-        std::vector<const EXENTRY*> after(layer.entries.size(), nullptr);
-        for (size_t i = 0; i < layer.entries.size() && problem.empty(); ++i) {
+        std::vector<const EXENTRY*> after(count, nullptr);
+        for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
             if (entry.entryNumber == 0) {
                 problem = "an entry that never reached the document";
                 continue;
             }
-            auto it = byNumber.find(entry.entryNumber);
-            if (it == byNumber.end()) {
-                if (!entry.rest) problem = "a note was removed";
-                continue;
-            }
-            const EXENTRY& record = *it->second;
             uint32_t numberThere =
                 matched < now.size() ? static_cast<uint32_t>(now[matched].entryNumber) : 0;
-            if (matched >= now.size() || numberThere != entry.entryNumber)
-                problem = "entries were reordered or added";
-            ++matched;
-            after[i] = &record;
-            if (record.measurePos != expectedPos) problem = "an entry moved in time";
-            if (!entry.rest && record.duration < entry.duration) problem = "a note was shortened";
-            if (entry.rest && record.duration > entry.duration) problem = "a rest was lengthened";
-            if (record.duration <= 0) problem = "an entry of no duration was kept";
-            if (record.duration != entry.duration &&
-                (static_cast<int64_t>(record.duration) * entry.divisions) % 1024 != 0)
-                problem = "a new length that the measure's divisions cannot express";
-            if (record.duration != entry.duration && SplitIntoNoteValues(record.duration).empty())
-                problem = "a new length that no note values can express";
-            expectedPos = record.measurePos + record.duration;
+            if (numberThere == entry.entryNumber) {
+                after[i] = &now[matched++];
+            } else if (!entry.rest) {
+                problem = "a note was removed, or entries were reordered";
+            }
         }
-        if (problem.empty() && matched != now.size()) problem = "entries were added";
-        if (problem.empty() && !layer.entries.empty()) {
-            const ImportedEntry& last = layer.entries.back();
-            if (expectedPos != last.position + last.duration)
-                problem = "the voice's length changed";
+        if (problem.empty() && matched != now.size())
+            problem = "entries were added or reordered";
+        std::vector<size_t> pairs;  // index of each lengthened note; its rest follows it
+        for (size_t i = 0; i < count && problem.empty(); ++i) {
+            const ImportedEntry& entry = layer.entries[i];
+            const EXENTRY* record = after[i];
+            bool changed = !record || record->duration != entry.duration ||
+                           record->measurePos != entry.position;
+            if (!changed) continue;
+            if (entry.rest || !record || record->measurePos != entry.position ||
+                record->duration <= entry.duration || i + 1 >= count ||
+                !layer.entries[i + 1].rest) {
+                problem = "a change other than a note taking time from the rest after it";
+                break;
+            }
+            int32_t delta = record->duration - entry.duration;
+            const ImportedEntry& rest = layer.entries[i + 1];
+            const EXENTRY* restRecord = after[i + 1];
+            bool fits = restRecord ? restRecord->measurePos == rest.position + delta &&
+                                         restRecord->duration == rest.duration - delta
+                                   : rest.duration == delta;
+            if (!fits) {
+                problem = "a rest did not give exactly the time its note took";
+                break;
+            }
+            pairs.push_back(i);
+            ++i;  // the rest is accounted for
         }
         if (!problem.empty()) {
-            SkippedMusic skipped;
-            skipped.partId = layer.partId;
-            skipped.measure = layer.measure;
-            skipped.staff = layer.staff;
-            skipped.voice = layer.voice;
-            skipped.reason = "the module's change could not be written (" + problem + ")";
-            summary.unwritten.push_back(skipped);
+            summary.unwritten.push_back(where("the module's change could not be written (" +
+                                              problem + ")"));
             continue;
         }
 
-        for (size_t i = 0; i < layer.entries.size(); ++i) {
-            const ImportedEntry& entry = layer.entries[i];
-            const EXENTRY* record = after[i];
-            if (record && record->duration == entry.duration) continue;
-            if (!record) {
-                ++summary.removed;
-                for (pugi::xml_node element : entry.elements) {
-                    const ElementSpan& span = *score.Span(element);
-                    edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
-                }
+        std::vector<size_t> written;
+        for (size_t i : pairs) {
+            std::string why = PairProblem(layer.entries[i], *after[i], layer.entries[i + 1],
+                                          after[i + 1]);
+            if (why == kByRule) continue;
+            if (!why.empty()) {
+                summary.unwritten.push_back(where("a note at " + std::to_string(
+                                                      layer.entries[i].position) +
+                                                  " units left as it is: " + why));
                 continue;
             }
-            if (entry.rest)
-                ++summary.shortened;
-            else
-                ++summary.lengthened;
-            if (entry.hidden) {
-                pugi::xml_node duration = entry.elements.front().child("duration");
-                int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
-                edits.push_back(
-                    ReplaceContent(text, *score.Span(duration), std::to_string(divisions)));
+            written.push_back(i);
+            written.push_back(i + 1);
+        }
+        if (written.empty()) continue;
+
+        // Beam groups around the changed notes are rewritten to stay whole.
+        std::vector<int> levels(count, kAllBeams);
+        for (size_t k : written) {
+            if (!after[k]) {
+                levels[k] = -1;
                 continue;
             }
-            std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
-            std::vector<Piece> pieces;
-            for (size_t p = 0; p < lengths.size(); ++p) {
-                Piece piece;
-                piece.units = lengths[p];
-                piece.divisions = static_cast<int64_t>(lengths[p]) * entry.divisions / 1024;
-                NoteValueName(lengths[p], piece.type, piece.dots);
-                piece.tieStop = p > 0;
-                piece.tieStart = p + 1 < lengths.size();
-                pieces.push_back(piece);
-            }
-            bool isNote = !entry.rest;
-            for (pugi::xml_node element : entry.elements) {
-                const ElementSpan& span = *score.Span(element);
-                edits.push_back(
-                    Edit{span.begin, span.end, writer.Write(element, pieces[0], true, isNote)});
-            }
-            if (pieces.size() > 1) {
-                const ElementSpan& firstSpan = *score.Span(entry.elements.front());
-                std::string separator =
-                    text.substr(WhitespaceBefore(text, firstSpan.begin),
-                                firstSpan.begin - WhitespaceBefore(text, firstSpan.begin));
-                std::string copies;
-                for (size_t p = 1; p < pieces.size(); ++p) {
-                    for (pugi::xml_node element : entry.elements) {
-                        Piece piece = pieces[p];
-                        // A note tied onward in the input is tied onward from its last piece.
-                        if (p + 1 == pieces.size() && isNote) {
-                            for (pugi::xml_node tie : element.children("tie"))
-                                if (std::strcmp(tie.attribute("type").value(), "start") == 0)
-                                    piece.tieStart = true;
-                        }
-                        copies += separator + writer.Write(element, piece, false, isNote);
-                    }
+            std::vector<int32_t> values = SplitIntoNoteValues(after[k]->duration);
+            std::string type;
+            int dots = 0;
+            levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
+        }
+        std::map<size_t, std::string> beamPlan = PlanBeams(text, layer, levels);
+        writer.SetBeamPlan(&beamPlan);
+        std::vector<bool> rewritten(count, false);
+        for (size_t k : written) {
+            WriteEntry(writer, text, layer, layer.entries[k], after[k], edits, summary);
+            rewritten[k] = true;
+        }
+        writer.SetBeamPlan(nullptr);
+        for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
+            if (rewritten[k]) continue;
+            for (size_t begin : layer.entries[k].elements) {
+                ElementTree tree(text, begin);
+                for (pugi::xml_node beam : tree.Root().children("beam")) {
+                    const ElementSpan span = tree.Span(beam);
+                    auto it = beamPlan.find(span.begin);
+                    if (it == beamPlan.end()) continue;
+                    if (it->second.empty())
+                        edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
+                    else
+                        edits.push_back(ReplaceContent(text, span, it->second));
                 }
-                size_t at = score.Span(entry.elements.back())->end;
-                edits.push_back(Edit{at, at, copies});
             }
         }
     }

@@ -12,12 +12,27 @@
 
 namespace noteends {
 
+// One entry the module changed, as written: where it stands and its length before and after
+// (duration units; `to` is 0 for a rest that was used up).
+struct ChangedEntry {
+    std::string partId;
+    int staff = 0;
+    int measure = 0;
+    std::string measureNumber;
+    std::string voice;
+    int32_t position = 0;  // duration units from the start of the measure, before the change
+    bool rest = false;
+    int32_t from = 0;
+    int32_t to = 0;
+};
+
 struct ChangeSummary {
     long lengthened = 0;  // notes and chords
     long shortened = 0;   // rests that remain, shorter
     long removed = 0;     // rests used up
     // Layers whose changes could not be written faithfully (left as they were), with why.
     std::vector<SkippedMusic> unwritten;
+    std::vector<ChangedEntry> details;  // every written change, in score order of the layers
     bool Changed() const { return lengthened + shortened + removed > 0; }
 };
 

@@ -30,6 +30,7 @@ int64_t Gcd(int64_t a, int64_t b) {
 }
 
 Rational Make(int64_t n, int64_t d) {
+    if (d == 1) return Rational{n, 1};  // the common case: whole units, nothing to reduce
     if (d < 0) {
         n = -n;
         d = -d;
@@ -38,9 +39,11 @@ Rational Make(int64_t n, int64_t d) {
     return Rational{n / g, d / g};
 }
 Rational Add(Rational a, Rational b) {
+    if (a.d == 1 && b.d == 1) return Rational{a.n + b.n, 1};
     return Make(a.n * b.d + b.n * a.d, a.d * b.d);
 }
 Rational Sub(Rational a, Rational b) {
+    if (a.d == 1 && b.d == 1) return Rational{a.n - b.n, 1};
     return Make(a.n * b.d - b.n * a.d, a.d * b.d);
 }
 bool Equal(Rational a, Rational b) {
@@ -51,7 +54,9 @@ bool Whole(Rational a) {
 }
 // A length in divisions as duration units (1024 to a quarter).
 Rational ToUnits(Rational length, Rational divisions) {
-    return Make(length.n * 1024 * divisions.d, length.d * divisions.n);
+    int64_t n = length.n * 1024 * divisions.d, d = length.d * divisions.n;
+    if (d > 0 && n % d == 0) return Rational{n / d, 1};
+    return Make(n, d);
 }
 
 // A decimal number as MusicXML writes it ("2", "0.5", " 3 "); false when it is none.
@@ -137,6 +142,8 @@ struct VoiceState {
     long lastStream = -2;  // stream index of its last time-carrying element
     Rational end;          // where its last entry ends
     int divisions = 0;     // the divisions of its entries (0 before the first)
+    int piece = 0;         // stretch the voice is in: one more after each interruption
+    int tupletDepth = 0;   // tuplets open at the voice's cursor
     std::string problem;   // why it cannot be imported; empty while it can
     std::vector<ImportedEntry> entries;
     std::vector<Rational> entryDurations;  // exact durations, for chord checks
@@ -163,14 +170,76 @@ private:
     void ReadMeasure(pugi::xml_node measure, int index, PartState& part);
     void ReadAttributes(pugi::xml_node attributes, PartState& part);
     VoiceState* VoiceFor(const std::string& label, int staff, long stream);
-    void AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+    void AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element, Rational start,
+                  Rational length,
                   long stream, const PartState& part);
+    VoiceState* FindVoice(const std::string& label, int staff) {
+        for (auto& voice : voices_)
+            if (voice->label == label && (staff == 0 || voice->staff == staff)) return voice.get();
+        return nullptr;
+    }
+    void MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member, ImportedEntry& entry);
+    void PlaceShortMeasure(pugi::xml_node measure, int index, const std::string& measureNumber,
+                           Rational content, const PartState& part);
+    void ReportUnseenEnds(const VoiceState& voice, const PartState& part, int index,
+                          const std::string& measureNumber);
     void Reject(VoiceState& voice, const std::string& reason) {
         if (voice.problem.empty()) voice.problem = reason;
     }
 
     ImportedScore& score_;
     std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
+};
+
+// Where an element's start tag begins in the text the document was parsed from.
+size_t ElementOffset(pugi::xml_node element) {
+    ptrdiff_t offset = element.offset_debug();
+    return offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
+}
+
+// The children of a <note> the import reads, found in one pass over them.
+struct NoteParts {
+    pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
+        timeModification;
+    explicit NoteParts(pugi::xml_node note) {
+        for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
+            const char* name = child.name();
+            switch (name[0]) {
+                case 'g':
+                    if (std::strcmp(name, "grace") == 0) grace = child;
+                    break;
+                case 'c':
+                    if (std::strcmp(name, "chord") == 0) chord = child;
+                    if (std::strcmp(name, "cue") == 0) cue = child;
+                    break;
+                case 'r':
+                    if (!rest && std::strcmp(name, "rest") == 0) rest = child;
+                    break;
+                case 'p':
+                    if (!pitch && std::strcmp(name, "pitch") == 0) pitch = child;
+                    break;
+                case 'u':
+                    if (!unpitched && std::strcmp(name, "unpitched") == 0) unpitched = child;
+                    break;
+                case 't':
+                    if (!tie && std::strcmp(name, "tie") == 0) tie = child;
+                    if (!timeModification && std::strcmp(name, "time-modification") == 0)
+                        timeModification = child;
+                    break;
+                case 'd':
+                    if (!duration && std::strcmp(name, "duration") == 0) duration = child;
+                    break;
+                case 'v':
+                    if (!voice && std::strcmp(name, "voice") == 0) voice = child;
+                    break;
+                case 's':
+                    if (!staff && std::strcmp(name, "staff") == 0) staff = child;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
 };
 
 int StaffOf(pugi::xml_node element, int fallback) {
@@ -320,24 +389,33 @@ VoiceState* Importer::VoiceFor(const std::string& label, int staff, long stream)
     return voices_.back().get();
 }
 
-void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, Rational length,
+// The written length of a tuplet member: its sounding length times the ratio of its
+// <time-modification> (which MusicXML gives for all the tuplets around the note at once).
+Rational WrittenLength(pugi::xml_node note, Rational sounding) {
+    pugi::xml_node modification = note.child("time-modification");
+    int actual = 0, normal = 0;
+    if (!ParseInt(modification.child_value("actual-notes"), actual) ||
+        !ParseInt(modification.child_value("normal-notes"), normal) || actual <= 0 || normal <= 0)
+        return sounding;
+    return Make(sounding.n * actual, sounding.d * normal);
+}
+
+int64_t Floor(Rational a) {
+    return a.n >= 0 ? a.n / a.d : -((-a.n + a.d - 1) / a.d);
+}
+
+void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element,
+                        Rational start, Rational length,
                         long stream, const PartState& part) {
-    if (!voice.entries.empty() && voice.lastStream != stream - 1)
-        Reject(voice,
-               "the voice is interleaved with other voices, so its notes cannot be "
-               "lengthened in place");
+    // A voice written in several stretches (other voices, <backup>s between): its entries
+    // keep the stretch they stand in, since a change may not move time across one.
+    if (!voice.entries.empty() && voice.lastStream != stream - 1) ++voice.piece;
     voice.lastStream = stream;
-    Rational units = length;
     Rational at = start;
+    Rational end = Add(start, length);
     if (!part.divisionsProblem.empty()) Reject(voice, part.divisionsProblem);
     if (length.n <= 0) Reject(voice, "a duration of 0 or less");
-    if (!Whole(units) || !Whole(at))
-        Reject(voice, "durations that do not make whole duration units (divisions " +
-                          std::string(std::to_string(part.divisions.n)) +
-                          (part.divisions.d == 1 ? "" : "/" + std::to_string(part.divisions.d)) +
-                          ")");
     if (at.n < 0) Reject(voice, "a note that starts before the measure (<backup> too long)");
-    if (units.n > 32767) Reject(voice, "a note or rest longer than 32767 duration units");
     if (part.divisions.d != 1) Reject(voice, "divisions that are not a whole number");
     int divisions = part.divisions.d == 1 ? static_cast<int>(part.divisions.n) : 0;
     if (voice.divisions != 0 && voice.divisions != divisions)
@@ -349,14 +427,112 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, Rational start, 
         Reject(voice, "a note that starts between divisions of the divisions in effect");
     if (!voice.entries.empty() && !Equal(voice.end, start))
         Reject(voice, "the voice's notes overlap or leave gaps");
-    voice.end = Add(start, length);
+    voice.end = end;
+    // The host gets whole units: exact times rounded down, so that neighbours still meet.
+    // A tuplet member keeps its sounding position but its written duration, as the host
+    // keeps tuplets.
+    int64_t hostStart = Floor(at);
+    int64_t hostLength = Floor(end) - hostStart;
+    if (entry.tuplets > 0) {
+        Rational written = WrittenLength(element, length);
+        hostLength = Floor(written) > 0 ? Floor(written) : 1;
+    }
+    if (hostLength <= 0) Reject(voice, "a note shorter than a duration unit");
+    if (hostLength > 32767) Reject(voice, "a note or rest longer than 32767 duration units");
     if (voice.problem.empty()) {
-        entry.position = static_cast<int32_t>(at.n);
-        entry.duration = static_cast<int32_t>(units.n);
+        entry.start = ExactUnits{at.n, at.d};
+        entry.end = ExactUnits{end.n, end.d};
+        entry.position = static_cast<int32_t>(hostStart);
+        entry.duration = static_cast<int32_t>(hostLength);
         entry.divisions = divisions;
+        entry.piece = voice.piece;
     }
     voice.entries.push_back(std::move(entry));
     voice.entryDurations.push_back(length);
+}
+
+// Tuplet members: entries whose sounding length differs from the written one. The host marks
+// the entry on which a tuplet starts (one tuplet record per tuplet starting there); members
+// are never changed by the command.
+void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member,
+                          ImportedEntry& entry) {
+    if (!member) {
+        voice.tupletDepth = 0;
+        return;
+    }
+    int starts = 0, stops = 0;
+    for (pugi::xml_node notations : note.children("notations"))
+        for (pugi::xml_node tuplet : notations.children("tuplet")) {
+            if (std::strcmp(tuplet.attribute("type").value(), "start") == 0) ++starts;
+            if (std::strcmp(tuplet.attribute("type").value(), "stop") == 0) ++stops;
+        }
+    // Without brackets written, a run of members is one tuplet starting on its first note.
+    bool previousMember = !voice.entries.empty() && voice.entries.back().tuplets > 0;
+    if (starts == 0 && (!previousMember || voice.tupletDepth == 0)) starts = 1;
+    voice.tupletDepth += starts;
+    entry.tupletStarts = starts;
+    entry.tuplets = std::max(1, voice.tupletDepth);
+    voice.tupletDepth = std::max(0, voice.tupletDepth - stops);
+}
+
+// A measure whose music is shorter than its time signature: a pickup, or the second part of a
+// measure split by a repeat (numbered as implicit), ends on the downbeat, so its music is placed
+// against the end of the measure, and the grid counts from there; any other short measure
+// (the last of a piece, say) keeps its music at the start.
+void Importer::PlaceShortMeasure(pugi::xml_node measure, int index,
+                                 const std::string& measureNumber, Rational content,
+                                 const PartState& part) {
+    if (content.n <= 0) return;
+    bool implicit = std::strcmp(measure.attribute("implicit").value(), "yes") == 0;
+    bool last = !measure.next_sibling("measure");
+    bool atEnd = (index == 1 || implicit) && !last;
+    bool reported = false;
+    for (auto& voice : voices_) {
+        int staff = std::max(1, std::min(voice->staff, part.staves));
+        int32_t nominal = part.nominal[static_cast<size_t>(staff - 1)];
+        if (nominal <= 0 || Sub(Make(nominal, 1), content).n <= 0) continue;
+        if (!reported) {
+            ShortMeasure placed;
+            placed.partId = part.id;
+            placed.measure = index;
+            placed.measureNumber = measureNumber;
+            placed.atEnd = atEnd;
+            score_.shortMeasures.push_back(placed);
+            reported = true;
+        }
+        if (!atEnd || !voice->problem.empty()) continue;
+        Rational offset = Sub(Make(nominal, 1), content);
+        for (ImportedEntry& entry : voice->entries) {
+            Rational start = Add(Make(entry.start.n, entry.start.d), offset);
+            Rational end = Add(Make(entry.end.n, entry.end.d), offset);
+            entry.start = ExactUnits{start.n, start.d};
+            entry.end = ExactUnits{end.n, end.d};
+            int64_t hostStart = Floor(start);
+            if (entry.tuplets == 0) entry.duration = static_cast<int32_t>(Floor(end) - hostStart);
+            entry.position = static_cast<int32_t>(hostStart);
+        }
+    }
+}
+
+// A note whose exact end lies less than a duration unit after a grid line ends on the grid as
+// the host sees it, so the command passes it by: say so rather than leave it silently.
+void Importer::ReportUnseenEnds(const VoiceState& voice, const PartState& part, int index,
+                                const std::string& measureNumber) {
+    if (!voice.problem.empty()) return;
+    for (const ImportedEntry& entry : voice.entries) {
+        if (entry.rest || entry.end.d == 1 || entry.tuplets > 0) continue;
+        int64_t hostEnd = Floor(Make(entry.end.n, entry.end.d));
+        if (hostEnd % 512 != 0) continue;
+        SkippedMusic skipped;
+        skipped.partId = part.id;
+        skipped.measure = index;
+        skipped.measureNumber = measureNumber;
+        skipped.staff = part.firstStaff + std::max(1, std::min(voice.staff, part.staves));
+        skipped.voice = voice.label;
+        skipped.reason = "a note ending less than a duration unit after a grid line, which the "
+                         "command cannot see";
+        score_.skipped.push_back(skipped);
+    }
 }
 
 void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
@@ -427,27 +603,28 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             ImportedEntry entry;
             entry.rest = true;
             entry.hidden = true;
-            entry.elements.push_back(child);
-            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            entry.elements.push_back(ElementOffset(child));
+            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
             lastVoice = nullptr;
         } else if (name == "note") {
-            std::string label = VoiceLabel(child);
-            bool chord = static_cast<bool>(child.child("chord"));
+            NoteParts parts(child);
+            std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
+            bool chord = static_cast<bool>(parts.chord);
             // A chord note without a voice of its own is in its chord's voice.
             if (label.empty()) label = chord && lastVoice ? lastVoice->label : "1";
-            int staff = StaffOf(child, 0);
-            if (child.child("grace")) {
-                // A grace note takes no time but stands at the cursor: a voice whose notes
-                // surround it cannot lengthen one of them without moving it.
-                ++stream;
-                VoiceState* voice =
-                    chord && lastVoice ? lastVoice : VoiceFor(label, staff ? staff : 1, stream);
-                Reject(*voice, "grace notes");
+            int staff = 0;
+            if (parts.staff && !ParseInt(parts.staff.child_value(), staff)) staff = 0;
+            if (parts.grace) {
+                // A grace note takes no time: it stands between its voice's last entry and the
+                // next, which the command then does not join (as the host, where the grace
+                // note is an entry of its own, does not). It is never changed itself.
+                VoiceState* voice = chord && lastVoice ? lastVoice : FindVoice(label, staff);
+                if (voice && !voice->entries.empty()) voice->entries.back().graceAfter = true;
                 continue;
             }
             VoiceState* voice = nullptr;
             Rational length;
-            bool haveLength = ParseDecimal(child.child("duration").child_value(), length);
+            bool haveLength = ParseDecimal(parts.duration.child_value(), length);
             if (haveLength) length = ToUnits(length, part.divisions);
             if (chord && lastVoice && !lastVoice->entries.empty()) {
                 voice = lastVoice;
@@ -470,15 +647,14 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                 }
             }
             if (staff > part.staves || staff < 0) Reject(*voice, "a staff number outside the part");
-            if (child.child("time-modification")) Reject(*voice, "tuplets (time-modification)");
             int noteStaff = staff >= 1 && staff <= part.staves ? staff : voice->staff;
             if (noteStaff < 1 || noteStaff > part.staves) noteStaff = 1;
             const KeyState& key = part.keys[static_cast<size_t>(noteStaff - 1)];
 
             EXNOTE note{};
-            bool isRest = static_cast<bool>(child.child("rest"));
+            bool isRest = static_cast<bool>(parts.rest);
             if (!isRest) {
-                pugi::xml_node pitch = child.child("pitch");
+                pugi::xml_node pitch = parts.pitch;
                 std::string step;
                 int octave = 0;
                 int alter = 0;
@@ -496,7 +672,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                             alter = static_cast<int>(a.n);
                         }
                     }
-                } else if (pugi::xml_node unpitched = child.child("unpitched")) {
+                } else if (pugi::xml_node unpitched = parts.unpitched) {
                     step = Trimmed(unpitched.child_value("display-step"));
                     ok = ParseInt(unpitched.child_value("display-octave"), octave);
                 }
@@ -507,7 +683,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     PitchToNote(step[0], alter, octave, key.fifths, key.minor, note.displacement,
                                 note.raiseLower);
                 }
-                for (pugi::xml_node tie : child.children("tie"))
+                for (pugi::xml_node tie = parts.tie; tie; tie = tie.next_sibling("tie"))
                     if (std::strcmp(tie.attribute("type").value(), "start") == 0)
                         note.flags |= kNoteTieFlag;
             }
@@ -521,12 +697,14 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
                     entry.notes.push_back(note);
                 }
-                entry.elements.push_back(child);
+                entry.elements.push_back(ElementOffset(child));
                 continue;
             }
             ImportedEntry entry;
             entry.rest = isRest;
-            entry.elements.push_back(child);
+            entry.cue = static_cast<bool>(parts.cue);
+            MarkTuplet(*voice, child, static_cast<bool>(parts.timeModification), entry);
+            entry.elements.push_back(ElementOffset(child));
             if (!isRest) {
                 note.noteID = 1;
                 entry.notes.push_back(note);
@@ -534,7 +712,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             Rational start = cursor;
             cursor = Add(cursor, length);
             if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
-            AddEntry(*voice, std::move(entry), start, length, stream, part);
+            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
         }
     }
 
@@ -548,12 +726,18 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             nominal > 0 ? nominal : content;
     }
 
+    PlaceShortMeasure(measure, index, measureNumber, maxEnd, part);
     for (SkippedMusic& problem : problems) score_.skipped.push_back(problem);
     for (auto& voice : voices_) {
         if (voice->entries.empty() && voice->problem.empty()) continue;
         if (voice->staff < 1 || voice->staff > part.staves)
             Reject(*voice, "a staff number outside the part");
-        if (voice->order >= 4) Reject(*voice, "more than four voices on the staff");
+        if (voice->order >= kMaxLayersPerCell)
+            Reject(*voice, "more than " + std::to_string(kMaxLayersPerCell) +
+                               " voices on the staff");
+        if (voice->problem.empty())
+            score_.maxVoicesPerStaff = std::max(score_.maxVoicesPerStaff, voice->order + 1);
+        ReportUnseenEnds(*voice, part, index, measureNumber);
         int staff = part.firstStaff + std::max(1, std::min(voice->staff, part.staves));
         if (!voice->problem.empty()) {
             SkippedMusic skipped;
@@ -572,44 +756,11 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         layer.layer = voice->order;
         layer.partId = part.id;
         layer.voice = voice->label;
+        layer.measureNumber = measureNumber;
         layer.entries = std::move(voice->entries);
         score_.layers.push_back(std::move(layer));
     }
     voices_.clear();
-}
-
-bool MapSpans(ImportedScore& score, std::string& error) {
-    score.spanOf.clear();
-    score.spanOf.reserve(score.spans.size());
-    size_t index = 0;
-    bool ok = true;
-    struct Walker : pugi::xml_tree_walker {
-        ImportedScore* score;
-        size_t* index;
-        bool* ok;
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() != pugi::node_element) return true;
-            if (*index >= score->spans.size() || score->spans[*index].name != node.name()) {
-                *ok = false;
-                return false;
-            }
-            score->spanOf.emplace_back(node.internal_object(), (*index)++);
-            return true;
-        }
-    } walker;
-    walker.score = &score;
-    walker.index = &index;
-    walker.ok = &ok;
-    score.xml.traverse(walker);
-    std::sort(score.spanOf.begin(), score.spanOf.end(),
-              [](const std::pair<const void*, size_t>& a, const std::pair<const void*, size_t>& b) {
-                  return std::less<const void*>()(a.first, b.first);
-              });
-    if (!ok || index != score.spans.size()) {
-        error = "the element structure could not be mapped onto the text";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -637,8 +788,11 @@ void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16
 }
 
 ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {
-    pugi::xml_parse_result parsed =
-        score.xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    // Text is kept in the element nodes themselves (no node of its own for <step>C</step>):
+    // half the nodes for MusicXML, where most elements hold only text.
+    pugi::xml_parse_result parsed = score.xml.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata,
+        pugi::encoding_utf8);
     if (!parsed) {
         error = std::string("the XML does not parse: ") + parsed.description() + " at byte " +
                 std::to_string(parsed.offset);
@@ -655,8 +809,15 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
             "not a MusicXML score (the root element is <" + rootName + ">, not <score-partwise>)";
         return ImportResult::NotMusicXml;
     }
-    if (!ScanElementSpans(text, score.spans, error) || !MapSpans(score, error)) {
-        error = "cannot locate the elements in the text: " + error;
+    score.text = text.data();
+    score.textSize = text.size();
+    // Elements are found in the text by the parser's offsets of their names: the root must
+    // stand where its offset says.
+    ptrdiff_t rootOffset = root.offset_debug();
+    if (rootOffset < 1 || static_cast<size_t>(rootOffset) >= text.size() ||
+        text[static_cast<size_t>(rootOffset) - 1] != '<' ||
+        text.compare(static_cast<size_t>(rootOffset), rootName.size(), rootName) != 0) {
+        error = "cannot locate the elements in the text";
         return ImportResult::Unmappable;
     }
     Importer importer(score);
@@ -665,6 +826,7 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
         error = "the score has no parts or no measures";
         return ImportResult::NotMusicXml;
     }
+    ReadScoreAttributes(score);
     return ImportResult::Ok;
 }
 

@@ -1,7 +1,7 @@
 // Reads a partwise MusicXML text into an ImportedScore: every voice of every measure whose
 // timing and pitches can be represented exactly becomes one layer of entries; whatever
-// cannot (tuplets, grace notes, inexact divisions, interleaved voices, more than four voices
-// on a staff...) is left out, recorded with the reason, and stays untouched in the output.
+// cannot (microtones, chords whose notes differ in length, overlapping notes...) is left out,
+// recorded with the reason, and stays untouched in the output.
 #pragma once
 
 #include <string>
@@ -24,6 +24,8 @@ enum class ImportResult {
 };
 
 // Parses and imports. On any result but Ok, `error` says why and the score is not usable.
+// The score finds its elements in `text`, which must stay alive and unchanged while the
+// score's spans are used (by the export).
 ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error);
 
 // The host's note record values of a written pitch under a key (fifths -7..7, minor or not):

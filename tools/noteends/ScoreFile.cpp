@@ -2,6 +2,8 @@
 #define _FILE_OFFSET_BITS 64
 #include "tools/noteends/ScoreFile.h"
 
+#include "tools/noteends/Zip.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,32 +11,63 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 namespace noteends {
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    // A directory opens as a stream of nothing on some systems: name it for what it is.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = path + ": is a directory, not a score file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::string Mebibytes(uint64_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+// The whole file, refusing one larger than the cap before reading it (and any stream that
+// turns out larger while it is read).
+bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t cap, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot read";
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        ::close(fd);
         return false;
     }
-    bytes = buffer.str();
+    // A directory opens as a stream of nothing on some systems: name it for what it is.
+    if (S_ISDIR(info.st_mode)) {
+        error = path + ": is a directory, not a score file";
+        ::close(fd);
+        return false;
+    }
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > cap) {
+        error = path + ": the file is " + std::to_string(info.st_size) + " bytes, more than the " +
+                Mebibytes(cap) + " a score may take";
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+    char chunk[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot read: " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<uint64_t>(n) > cap) {
+            error = path + ": the file is more than the " + Mebibytes(cap) + " a score may take";
+            ::close(fd);
+            std::string().swap(bytes);
+            return false;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return true;
 }
 
@@ -157,11 +190,12 @@ std::string RootFilePath(const std::string& container) {
 
 }  // namespace
 
-bool DecodeScoreText(const std::string& bytes, ScoreFile& file, std::string& error) {
+bool DecodeScoreText(std::string bytes, ScoreFile& file, std::string& error) {
     const auto byte = [&](size_t i) {
         return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
     };
     file.byteOrderMark = false;
+    file.scoreBytes.clear();
     if (byte(0) == 0xFF && byte(1) == 0xFE) {
         file.encoding = TextEncoding::Utf16LE;
         file.byteOrderMark = true;
@@ -176,7 +210,7 @@ bool DecodeScoreText(const std::string& bytes, ScoreFile& file, std::string& err
         // UTF-8 or an ASCII-compatible legacy encoding: the text is kept byte for byte, so
         // whatever it holds outside the edited notes is written back unchanged.
         file.encoding = TextEncoding::Utf8;
-        file.xml = bytes;
+        file.xml = std::move(bytes);
         return true;
     }
     if (!Utf16ToUtf8(bytes, file.byteOrderMark ? 2 : 0, file.encoding == TextEncoding::Utf16BE,
@@ -184,37 +218,31 @@ bool DecodeScoreText(const std::string& bytes, ScoreFile& file, std::string& err
         error = "holds malformed UTF-16 text";
         return false;
     }
+    file.scoreBytes = std::move(bytes);
     return true;
 }
 
-bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error) {
+bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error, uint64_t cap) {
     file = ScoreFile();
     file.path = path;
-    if (!ReadWholeFile(path, file.bytes, error)) return false;
-    if (file.bytes.empty()) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, cap, error)) return false;
+    if (bytes.empty()) {
         error = path + ": the file is empty";
         return false;
     }
-    std::string text = file.bytes;
-    if (file.bytes.size() >= 4 && file.bytes.compare(0, 4, "PK\x03\x04") == 0) {
+    if (bytes.size() >= 4 && bytes.compare(0, 4, "PK\x03\x04") == 0) {
         file.compressed = true;
-        if (!ReadZip(file.bytes, file.archive, error)) {
-            error = path + ": " + error;
+        file.archive = std::move(bytes);
+        std::string container;
+        ZipResult read = ReadZipMember(file.archive, "META-INF/container.xml", 1024 * 1024,
+                                       container, error);
+        if (read == ZipResult::Missing) {
+            error = path + ": compressed score without META-INF/container.xml";
             return false;
         }
-        std::string container;
-        bool haveContainer = false;
-        for (const ZipEntry& entry : file.archive) {
-            if (entry.name == "META-INF/container.xml") {
-                if (!InflateEntry(entry, container, error)) {
-                    error = path + ": " + error;
-                    return false;
-                }
-                haveContainer = true;
-            }
-        }
-        if (!haveContainer) {
-            error = path + ": compressed score without META-INF/container.xml";
+        if (read != ZipResult::Ok) {
+            error = path + ": " + error;
             return false;
         }
         ScoreFile containerText;
@@ -229,94 +257,90 @@ bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error)
             error = path + ": META-INF/container.xml names no score (rootfile full-path)";
             return false;
         }
-        bool found = false;
-        for (size_t i = 0; i < file.archive.size(); ++i) {
-            if (file.archive[i].name == root) {
-                file.rootEntry = i;
-                found = true;
-            }
-        }
-        if (!found) {
+        file.rootName = root;
+        read = ReadZipMember(file.archive, root, cap, bytes, error);
+        if (read == ZipResult::Missing) {
             error = path + ": the archive lacks the score '" + root + "' named by its container";
             return false;
         }
-        if (!InflateEntry(file.archive[file.rootEntry], text, error)) {
+        if (read != ZipResult::Ok) {
             error = path + ": " + error;
             return false;
         }
     }
-    file.scoreBytes = text;
-    if (!DecodeScoreText(text, file, error)) {
+    if (!DecodeScoreText(std::move(bytes), file, error)) {
         error = path + ": " + error;
         return false;
     }
     return true;
 }
 
-bool EncodeScoreFile(const ScoreFile& file, const std::string* changed, bool asArchive,
-                     std::string& bytes, std::string& error) {
-    if (!changed) {
-        bytes = file.compressed && !asArchive ? file.scoreBytes : file.bytes;
-        return true;
+namespace {
+
+// The score's member name in an archive made for `outputName`: its file name, with .mxl
+// turned into .musicxml.
+std::string MemberNameFor(const std::string& outputName) {
+    std::string name = outputName.substr(outputName.find_last_of('/') + 1);
+    if (IsArchiveName(name)) name = name.substr(0, name.size() - 4);
+    if (name.empty() || name == "-") name = "score";
+    return name + ".musicxml";
+}
+
+std::string ContainerFor(const std::string& member) {
+    std::string escaped;
+    for (char c : member) {
+        if (c == '&') escaped += "&amp;";
+        else if (c == '<') escaped += "&lt;";
+        else if (c == '"') escaped += "&quot;";
+        else escaped += c;
     }
-    const std::string& xml = *changed;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<container>\n"
+           "  <rootfiles>\n"
+           "    <rootfile full-path=\"" +
+           escaped +
+           "\" media-type=\"application/vnd.recordare.musicxml+xml\"/>\n"
+           "  </rootfiles>\n"
+           "</container>\n";
+}
+
+}  // namespace
+
+bool EncodeScoreFile(const ScoreFile& file, const std::string* changed, bool asArchive,
+                     const std::string& outputName, std::string& bytes, std::string& error) {
     std::string text;
-    if (file.encoding == TextEncoding::Utf8) {
-        text = xml;
+    if (!changed) {
+        if (file.compressed && asArchive) {
+            bytes = file.archive;
+            return true;
+        }
+        text = file.ScoreBytes();
+    } else if (file.encoding == TextEncoding::Utf8) {
+        text = *changed;
     } else {
         bool bigEndian = file.encoding == TextEncoding::Utf16BE;
         if (file.byteOrderMark)
             text = bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
         std::string body;
-        if (!Utf8ToUtf16(xml, bigEndian, body)) {
+        if (!Utf8ToUtf16(*changed, bigEndian, body)) {
             error = "cannot encode the score as UTF-16";
             return false;
         }
         text += body;
     }
-    if (!file.compressed || !asArchive) {
+    if (!asArchive) {
         bytes = std::move(text);
         return true;
     }
-    std::vector<ZipEntry> entries = file.archive;
-    if (!SetEntryData(entries[file.rootEntry], text, error)) return false;
-    bytes = WriteZip(entries);
-    return true;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string directory = ".";
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) directory = slash == 0 ? "/" : path.substr(0, slash);
-    std::string pattern = directory + "/.noteends-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error =
-            path + ": cannot create a temporary file in " + directory + ": " + std::strerror(errno);
-        return false;
+    if (file.compressed) {
+        ZipResult replaced = ReplaceZipMember(file.archive, file.rootName, text, bytes, error);
+        return replaced == ZipResult::Ok;
     }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ::chmod(name.data(), 0644);
-    if (!ok || std::rename(name.data(), path.c_str()) != 0) {
-        if (ok) savedErrno = errno;
-        ::unlink(name.data());
-        error = path + ": cannot write: " + std::strerror(savedErrno);
-        return false;
-    }
-    return true;
+    std::string member = MemberNameFor(outputName);
+    return CreateZip({{"mimetype", "application/vnd.recordare.musicxml"},
+                      {"META-INF/container.xml", ContainerFor(member)},
+                      {member, text}},
+                     bytes, error);
 }
 
 bool IsArchiveName(const std::string& path) {

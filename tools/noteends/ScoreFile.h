@@ -1,49 +1,56 @@
-// A score file as read from disk and as it will be written back: the raw bytes, the MusicXML
-// text in UTF-8 (converted from UTF-16 where the file holds UTF-16), and for a compressed
-// (.mxl) file the archive's entries and which of them is the score. The text is what the
-// import reads and the export edits; WriteScoreFile turns it back into the file's own form.
+// A score file as read from disk and as it will be written back: the MusicXML text in UTF-8
+// (converted from UTF-16 where the file holds UTF-16), the score's own bytes where they differ
+// from that text, and for a compressed (.mxl) file the archive and the name of the score in
+// it. The text is what the import reads and the export edits; EncodeScoreFile turns it back
+// into the file's own form and WriteOutput puts it where the user asked.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tools/noteends/Zip.h"
-
 namespace noteends {
+
+// The most a score may take once read and unpacked: the tool holds a few times this in a
+// 32-bit address space. Larger inputs, and archives that claim or expand to more, are refused.
+constexpr uint64_t kMaxScoreBytes = 256ull * 1024 * 1024;
 
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE };
 
 struct ScoreFile {
     std::string path;
-    std::string bytes;       // the file exactly as read
-    std::string scoreBytes;  // the score document's own bytes (unpacked from an archive)
+    std::string archive;     // an .mxl file exactly as read; empty for a plain file
+    std::string rootName;    // the score's member in the archive
     std::string xml;         // the score document as UTF-8 text
+    std::string scoreBytes;  // the score document's own bytes when they differ from xml (UTF-16)
     TextEncoding encoding = TextEncoding::Utf8;
     bool byteOrderMark = false;  // UTF-16 text began with a byte order mark
     bool compressed = false;     // an .mxl archive
-    std::vector<ZipEntry> archive;
-    size_t rootEntry = 0;  // index of the score in the archive
+
+    // The score document's bytes as they stand in the file (or in the archive).
+    const std::string& ScoreBytes() const {
+        return encoding == TextEncoding::Utf8 ? xml : scoreBytes;
+    }
 };
 
-// Reads and unpacks a file. False with a message naming the file when it cannot be read.
-bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error);
+// Reads and unpacks a file, holding at most `cap` bytes of score. False with a message naming
+// the file when it cannot be read, is damaged, or is larger than the cap.
+bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error,
+                   uint64_t cap = kMaxScoreBytes);
 
 // Decodes score text held in memory (already unpacked) into file.xml; false when the bytes
 // are not UTF-8 or UTF-16 text.
-bool DecodeScoreText(const std::string& bytes, ScoreFile& file, std::string& error);
+bool DecodeScoreText(std::string bytes, ScoreFile& file, std::string& error);
 
 // The bytes of the file to write for a changed text (or for the unchanged score when xml is
-// null: then the input's own bytes). An .mxl input is written as an .mxl
-// archive (every other entry as it was) when asArchive is set, else as plain text in the
-// score's own encoding.
+// null: then the input's own bytes). With asArchive the result is an .mxl archive: an .mxl
+// input keeps every other member, its comment and its attributes; a plain input is packed
+// into a new archive whose score is named after `outputName` (.musicxml for .mxl). Without,
+// it is plain text in the score's own encoding.
 bool EncodeScoreFile(const ScoreFile& file, const std::string* xml, bool asArchive,
-                     std::string& bytes, std::string& error);
+                     const std::string& outputName, std::string& bytes, std::string& error);
 
 // True for an output name ending in .mxl (any case): such output is written as an archive.
 bool IsArchiveName(const std::string& path);
-
-// Writes bytes to path whole or not at all: a temporary file in the same directory, then a
-// rename over the target.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace noteends

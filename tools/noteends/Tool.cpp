@@ -1,21 +1,47 @@
+// Large-file interfaces: 32-bit stat fails on file systems with 64-bit inode numbers.
+#define _FILE_OFFSET_BITS 64
 #include "tools/noteends/Tool.h"
 
 #include <algorithm>
 #include <cctype>
 #include <ostream>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "refhost/ReferenceHost.h"
 #include "tools/noteends/MusicXmlImport.h"
+#include "tools/noteends/OutputFile.h"
+#include "tools/noteends/Folder.h"
+#include "tools/noteends/Report.h"
 
 namespace noteends {
 
+const char kToolVersion[] = "1.1.0";
+
 namespace {
+
+bool IsDirectory(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 const char kUsage[] =
     "usage:\n"
     "  noteends menu [--module PATH]\n"
     "  noteends run --command 8ths|quarters|INDEX [--measures A[-B]] [--staves A[-B]]\n"
-    "               [--start UNITS] [--end UNITS] [--module PATH] IN -o OUT\n"
+    "               [--start UNITS] [--end UNITS] [--module PATH] [--report FILE]\n"
+    "               [--dry-run] [--check] [-j N] IN -o OUT\n"
+    "  noteends --version\n"
+    "\n"
+    "IN is a score (.musicxml, .xml or .mxl) or a folder: every score below it is processed,\n"
+    "N at a time (-j, default: the machine's cores), into the same tree below OUT. OUT '-' is\n"
+    "standard output (then the summary goes to standard error).\n"
+    "--report FILE writes what changed and what was left alone, and why, as JSON.\n"
+    "--dry-run writes no score; --check writes none either and exits 3 when a change would\n"
+    "be made.\n"
+    "Exit codes: 0 done; 1 usage error; 2 a score could not be read or written; 3 --check found\n"
+    "changes to make; 4 done, but some music could not be read and was left untouched.\n"
     "\n"
     "Region: measures are counted from 1 in each part; staves from 1 in score order over all\n"
     "parts; --start and --end are positions in the first and last measure in duration units\n"
@@ -81,6 +107,10 @@ bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
         options.action = "help";
         return true;
     }
+    if (options.action == "--version" || options.action == "version") {
+        options.action = "version";
+        return true;
+    }
     if (options.action != "menu" && options.action != "run") {
         error = "unknown action '" + options.action + "' (use menu or run)";
         return false;
@@ -122,6 +152,12 @@ bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
         };
         if (arg == "--module") {
             if (!takeValue(options.modulePath)) return false;
+        } else if (arg == "--help" || arg == "-h") {
+            options.action = "help";
+            return true;
+        } else if (arg == "--version") {
+            options.action = "version";
+            return true;
         } else if (options.action == "menu") {
             error = "menu takes no argument but --module (got '" + args[i] + "')";
             return false;
@@ -141,13 +177,39 @@ bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
                 error = "option " + arg + " needs A or A-B with 1 <= A <= B, not '" + text + "'";
                 return false;
             }
+        } else if (arg == "--report") {
+            if (!takeValue(options.reportPath) || options.reportPath.empty()) {
+                error = "option --report needs a file name";
+                return false;
+            }
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--check") {
+            options.check = true;
+        } else if (arg == "-j" || arg == "--jobs") {
+            std::string text;
+            long long jobs = 0;
+            if (!takeValue(text)) return false;
+            if (!ParseNumber(text, kMaxJobs, jobs) || jobs < 1) {
+                error = "option " + arg + " needs a number of jobs from 1 to " +
+                        std::to_string(kMaxJobs) + ", not '" + text + "'";
+                return false;
+            }
+            options.jobs = static_cast<int>(jobs);
+        } else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && arg[2] >= '0' && arg[2] <= '9') {
+            long long jobs = 0;
+            if (!ParseNumber(arg.substr(2), kMaxJobs, jobs) || jobs < 1) {
+                error = "option -j needs a number of jobs from 1 to " + std::to_string(kMaxJobs);
+                return false;
+            }
+            options.jobs = static_cast<int>(jobs);
         } else if (arg == "--start") {
             if (!position(options.region.start)) return false;
             options.region.hasStart = true;
         } else if (arg == "--end") {
             if (!position(options.region.end)) return false;
             options.region.hasEnd = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             error = "unknown option '" + args[i] + "'";
             return false;
         } else {
@@ -163,8 +225,8 @@ bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
         error = inputs.empty() ? "run needs an input score" : "run takes one input score";
         return false;
     }
-    if (!haveOutput || options.output.empty()) {
-        error = "run needs an output file: -o OUT";
+    if ((!haveOutput || options.output.empty()) && !options.dryRun && !options.check) {
+        error = "run needs an output file: -o OUT (or --dry-run or --check)";
         return false;
     }
     options.input = inputs[0];
@@ -252,21 +314,35 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
             if (own != common) document.SetStaffMeasureDuration(staff, measure, own);
         }
     }
+    // A staff with more than the host's usual four voices gets as many layers as it needs.
+    if (score.maxVoicesPerStaff > document.MaxLayers())
+        document.SetMaxLayers(std::min(score.maxVoicesPerStaff, kMaxLayersPerCell));
     for (ImportedLayer& layer : score.layers) {
         std::vector<EXENTRY> records;
+        std::vector<EXTGFTUPLET> tuplets;
         records.reserve(layer.entries.size());
         for (const ImportedEntry& entry : layer.entries) {
             EXENTRY record{};
             record.duration = static_cast<int16_t>(entry.duration);
             record.measurePos = entry.position;
             record.flags = entry.rest ? 0 : kEntryNoteFlag;
+            // The host marks only the entry on which a tuplet starts, with a tuplet record for
+            // each tuplet starting there.
+            if (entry.tupletStarts > 0) record.flags |= kEntryTupletFlag;
+            for (int t = 0; t < entry.tupletStarts; ++t) {
+                EXTGFTUPLET tuplet{};
+                tuplet.entryIndex = static_cast<int16_t>(records.size());
+                tuplet.number = static_cast<int16_t>(t);
+                tuplets.push_back(tuplet);
+            }
             record.noteCount = static_cast<int16_t>(entry.notes.size());
+            record.clefIndex = entry.clef;
             for (size_t n = 0; n < entry.notes.size(); ++n) record.notes[n] = entry.notes[n];
             records.push_back(record);
         }
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         const std::vector<EXENTRY>* stored =
-            document.SetCellEntries(cell, records) ? document.Entries(cell) : nullptr;
+            document.SetCellEntries(cell, records, tuplets) ? document.Entries(cell) : nullptr;
         if (!stored || stored->size() != layer.entries.size()) {
             // Nothing of this layer reaches the command; the export leaves it alone.
             SkippedMusic skipped;
@@ -282,6 +358,8 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
         for (size_t i = 0; i < stored->size(); ++i)
             layer.entries[i].entryNumber = (*stored)[i].entryNumber;
     }
+    // Keys, time signatures, measure numbers, staff names and transpositions, clefs.
+    BuildScoreRecords(score, document);
 }
 
 bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,
@@ -317,6 +395,10 @@ int RunTool(const std::vector<std::string>& args, const char* argv0, std::ostrea
         out << kUsage;
         return kExitDone;
     }
+    if (options.action == "version") {
+        out << "noteends " << kToolVersion << "\n";
+        return kExitDone;
+    }
     std::string modulePath =
         options.modulePath.empty() ? DefaultModulePath(argv0) : options.modulePath;
     ModuleHost module;
@@ -346,59 +428,116 @@ int RunTool(const std::vector<std::string>& args, const char* argv0, std::ostrea
         return kExitUsage;
     }
 
-    ScoreFile file;
-    if (!ReadScoreFile(options.input, file, error)) {
-        err << "noteends: " << error << "\n";
-        module.Terminate();
-        return kExitInput;
+    int code = kExitDone;
+    if (IsDirectory(options.input)) {
+        code = RunFolder(module, commands, commandIndex, options, out, err);
+    } else {
+        FileOutcome outcome;
+        ProcessScore(module, commands, commandIndex, options, options.input, options.output,
+                     outcome);
+        if (!outcome.error.empty()) err << "noteends: " << outcome.error << "\n";
+        // With the score on standard output, the summary goes with the messages.
+        (options.output == "-" ? err : out) << outcome.summary;
+        code = outcome.code;
+        if (!options.reportPath.empty()) {
+            std::string reportError;
+            if (!WriteReport(options.reportPath, commands[static_cast<size_t>(commandIndex)].name,
+                             {outcome}, reportError)) {
+                err << "noteends: " << reportError << "\n";
+                code = kExitInput;
+            }
+        }
     }
+    module.Terminate();
+    return code;
+}
+
+void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, int commandIndex,
+                  const ToolOptions& options, const std::string& input, const std::string& output,
+                  FileOutcome& outcome) {
+    outcome = FileOutcome();
+    outcome.input = input;
+    outcome.output = output;
+    std::string error;
+    auto fail = [&](int code, const std::string& message) {
+        outcome.code = code;
+        outcome.error = message;
+    };
+    ScoreFile file;
+    if (!ReadScoreFile(input, file, error)) return fail(kExitInput, error);
     ImportedScore score;
     ImportResult imported = ImportMusicXml(file.xml, score, error);
-    if (imported != ImportResult::Ok) {
-        err << "noteends: " << options.input << ": " << error << "; nothing was written\n";
-        module.Terminate();
-        return kExitInput;
-    }
+    if (imported != ImportResult::Ok) return fail(kExitInput, input + ": " + error + "; nothing was written");
+    // The entries hold what the rest of the run needs (offsets into the text for the export):
+    // the parsed document goes, and with it most of the memory the import took.
+    score.xml.reset();
     EREGION region{};
-    if (!ResolveRegion(options.region, score, region, error)) {
-        err << "noteends: " << options.input << ": " << error << "\n";
-        module.Terminate();
-        return kExitUsage;
-    }
+    if (!ResolveRegion(options.region, score, region, error)) return fail(kExitUsage, input + ": " + error);
     RunResult result;
-    bool ran = RunCommand(module, commandIndex, region, score, file.xml, result, error);
-    module.Terminate();
-    if (!ran) {
-        err << "noteends: " << options.input << ": " << error << "\n";
-        return kExitInput;
-    }
-    std::string bytes;
+    if (!RunCommand(module, commandIndex, region, score, file.xml, result, error))
+        return fail(kExitInput, input + ": " + error);
     bool changed = result.changes.Changed();
-    if (!EncodeScoreFile(file, changed ? &result.text : nullptr, IsArchiveName(options.output),
-                         bytes, error) ||
-        !WriteFileAtomically(options.output, bytes, error)) {
-        err << "noteends: " << (error.find(options.output) == 0 ? "" : options.output + ": ")
-            << error << "\n";
-        return kExitInput;
+    bool writes = !options.dryRun && !options.check && !output.empty();
+    if (writes) {
+        // A changed plain UTF-8 score is written as the export left it: no copy of the text.
+        bool asText = changed && !IsArchiveName(output) && file.encoding == TextEncoding::Utf8;
+        std::string bytes;
+        if (!asText && !EncodeScoreFile(file, changed ? &result.text : nullptr,
+                                        IsArchiveName(output), output, bytes, error))
+            return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
+        if (!WriteOutput(output, asText ? result.text : bytes, error))
+            return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
     }
+    outcome.changed = changed;
+    outcome.lengthened = result.changes.lengthened;
+    outcome.shortened = result.changes.shortened;
+    outcome.removed = result.changes.removed;
+    outcome.changes = std::move(result.changes.details);
+    outcome.voiceMeasures = static_cast<long>(score.layers.size());
+    outcome.shortMeasures = score.shortMeasures;
+    outcome.leftAlone = score.skipped;
+    outcome.leftAlone.insert(outcome.leftAlone.end(), result.changes.unwritten.begin(),
+                             result.changes.unwritten.end());
+    if (options.check && changed)
+        outcome.code = kExitChangesFound;
+    else if (!outcome.leftAlone.empty())
+        outcome.code = kExitPartial;
 
-    out << commands[static_cast<size_t>(commandIndex)].name << " on " << options.input << "\n";
-    out << "region: measures " << region.start.measure << "-" << region.end.measure << ", staves "
-        << region.start.slot << "-" << region.end.slot;
-    if (region.start.position != 0) out << ", from position " << region.start.position;
-    if (region.end.position != kRegionToMeasureEnd) out << ", to position " << region.end.position;
-    out << "\n";
-    out << "cells walked: " << result.cellsWalked << "\n";
-    out << "notes and chords lengthened: " << result.changes.lengthened << "\n";
-    out << "rests shortened: " << result.changes.shortened << "\n";
-    out << "rests removed: " << result.changes.removed << "\n";
-    size_t notImported = score.skipped.size() + result.changes.unwritten.size();
-    out << "not imported, left untouched: " << notImported << "\n";
-    for (const SkippedMusic& skipped : score.skipped) out << "  " << Describe(skipped) << "\n";
-    for (const SkippedMusic& skipped : result.changes.unwritten)
-        out << "  " << Describe(skipped) << "\n";
-    out << "written: " << options.output << (changed ? "" : " (unchanged)") << "\n";
-    return kExitDone;
+    std::ostringstream report;
+    report << commands[static_cast<size_t>(commandIndex)].name << " on " << input << "\n";
+    report << "region: measures " << region.start.measure << "-" << region.end.measure
+           << ", staves " << region.start.slot << "-" << region.end.slot;
+    if (region.start.position != 0) report << ", from position " << region.start.position;
+    if (region.end.position != kRegionToMeasureEnd)
+        report << ", to position " << region.end.position;
+    report << "\n";
+    report << "voice-measures read: " << outcome.voiceMeasures << "\n";
+    report << "cells walked: " << result.cellsWalked << "\n";
+    report << "notes and chords lengthened: " << outcome.lengthened << "\n";
+    report << "rests shortened: " << outcome.shortened << "\n";
+    report << "rests removed: " << outcome.removed << "\n";
+    if (!outcome.shortMeasures.empty()) {
+        report << "measures shorter than their time signature: " << outcome.shortMeasures.size()
+               << "\n";
+        for (const ShortMeasure& m : outcome.shortMeasures) {
+            SkippedMusic where;
+            where.partId = m.partId;
+            where.measure = m.measure;
+            where.measureNumber = m.measureNumber;
+            where.reason = m.atEnd ? "music placed against the end of the measure (a pickup)"
+                                   : "music placed at the start of the measure";
+            report << "  " << Describe(where) << "\n";
+        }
+    }
+    report << "not imported, left untouched: " << outcome.leftAlone.size() << "\n";
+    for (const SkippedMusic& skipped : outcome.leftAlone) report << "  " << Describe(skipped) << "\n";
+    if (!writes)
+        report << (options.check ? "checked" : "dry run") << ": nothing written"
+               << (changed ? " (a change would be made)" : " (no change to make)") << "\n";
+    else
+        report << "written: " << (output == "-" ? "standard output" : output)
+               << (changed ? "" : " (unchanged)") << "\n";
+    outcome.summary = report.str();
 }
 
 }  // namespace noteends

@@ -20,7 +20,12 @@ namespace noteends {
 
 constexpr int kExitDone = 0;
 constexpr int kExitUsage = 1;
-constexpr int kExitInput = 2;
+constexpr int kExitInput = 2;         // a score could not be read or written
+constexpr int kExitChangesFound = 3;  // --check: a change would be made
+constexpr int kExitPartial = 4;       // done, but some music was left untouched
+
+constexpr int kMaxJobs = 64;
+extern const char kToolVersion[];
 
 // The region a user chose; unset parts mean the whole score's extent.
 struct RegionOptions {
@@ -32,13 +37,40 @@ struct RegionOptions {
 };
 
 struct ToolOptions {
-    std::string action;  // "menu", "run" or "help"
+    std::string action;  // "menu", "run", "help" or "version"
     std::string command;
     std::string modulePath;
-    std::string input;
-    std::string output;
+    std::string input;   // a score or a folder of scores
+    std::string output;  // a score, a folder, or "-" for standard output; empty with no writing
+    std::string reportPath;
+    bool dryRun = false;
+    bool check = false;  // write nothing; exit 3 when a change would be made
+    int jobs = 0;        // 0: the machine's cores
     RegionOptions region;
 };
+
+// What became of one score: its exit code (0, 2, 3 or 4 as for the whole tool; 1 for a region
+// outside it), the message when it failed, what changed and what was left alone, and the
+// summary text a single-score run prints.
+struct FileOutcome {
+    std::string input;
+    std::string output;
+    int code = kExitDone;
+    std::string error;
+    bool changed = false;
+    long lengthened = 0, shortened = 0, removed = 0;
+    long voiceMeasures = 0;  // voices of measures read into layers
+    std::vector<ChangedEntry> changes;
+    std::vector<SkippedMusic> leftAlone;
+    std::vector<ShortMeasure> shortMeasures;  // and where their music was placed
+    std::string summary;
+};
+
+// Reads, runs the command on and (unless dry-run or check) writes one score. The module must
+// be started; `commands` is what it enumerated.
+void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, int commandIndex,
+                  const ToolOptions& options, const std::string& input, const std::string& output,
+                  FileOutcome& outcome);
 
 // Parses argv (without the program name). False with a message for a usage error.
 bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options, std::string& error);
@@ -54,8 +86,9 @@ bool ResolveRegion(const RegionOptions& options, const ImportedScore& score, ERE
 // a command's full name, or an index the menu lists; -1 when none matches.
 int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& commands);
 
-// Fills a fresh document with the score's staves, measures and entries, and notes in the score
-// the entry number the document gave each entry.
+// Fills a fresh document with the score's staves, measures and entries and the records of its
+// keys, time signatures, measure numbers, staff names, transpositions and clefs, and notes in
+// the score the entry number the document gave each entry.
 void BuildDocument(ImportedScore& score, refhost::Document& document);
 
 // The whole run on an imported score: installs the reference host, builds its document, runs

@@ -11,14 +11,23 @@ bool IsNameChar(char c) {
     return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/' || c == '\0');
 }
 
-// Skips a document type declaration, whose internal subset may hold '<' and '>'.
+// Skips a document type declaration, whose internal subset may hold '<' and '>' and whose
+// comments and processing instructions may hold anything, quotes and brackets included.
 size_t SkipDoctype(const std::string& text, size_t at) {
     int depth = 0;
     char quote = 0;
-    for (size_t i = at; i < text.size(); ++i) {
+    for (size_t i = at + 2; i < text.size(); ++i) {
         char c = text[i];
         if (quote) {
             if (c == quote) quote = 0;
+        } else if (text.compare(i, 4, "<!--") == 0) {
+            size_t close = text.find("-->", i + 4);
+            if (close == std::string::npos) return close;
+            i = close + 2;
+        } else if (text.compare(i, 2, "<?") == 0) {
+            size_t close = text.find("?>", i + 2);
+            if (close == std::string::npos) return close;
+            i = close + 1;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '[') {
@@ -58,7 +67,60 @@ size_t TagEnd(const std::string& text, size_t from) {
     return std::string::npos;
 }
 
+// The '>' closing a tag that starts at `from`, skipping quoted attribute values.
+size_t TagClose(const char* text, size_t size, size_t from) {
+    char quote = 0;
+    for (size_t i = from; i < size; ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return size;
+}
+
+size_t Skip(const char* text, size_t size, size_t from, const char* close) {
+    size_t length = std::strlen(close);
+    for (size_t i = from; i + length <= size; ++i)
+        if (std::memcmp(text + i, close, length) == 0) return i + length;
+    return size;
+}
+
 }  // namespace
+
+size_t ElementEnd(const char* text, size_t size, size_t begin) {
+    size_t at = TagClose(text, size, begin + 1);
+    if (at >= size) return size;
+    if (text[at - 1] == '/') return at + 1;
+    int depth = 0;
+    for (++at; at < size;) {
+        if (text[at] != '<') {
+            ++at;
+            continue;
+        }
+        if (at + 3 < size && std::memcmp(text + at, "<!--", 4) == 0) {
+            at = Skip(text, size, at + 4, "-->");
+        } else if (at + 8 < size && std::memcmp(text + at, "<![CDATA[", 9) == 0) {
+            at = Skip(text, size, at + 9, "]]>");
+        } else if (at + 1 < size && text[at + 1] == '?') {
+            at = Skip(text, size, at + 2, "?>");
+        } else if (at + 1 < size && text[at + 1] == '/') {
+            size_t close = TagClose(text, size, at + 2);
+            if (depth == 0) return close < size ? close + 1 : size;
+            --depth;
+            at = close + 1;
+        } else {
+            size_t close = TagClose(text, size, at + 1);
+            if (close < size && text[close - 1] != '/') ++depth;
+            at = close + 1;
+        }
+    }
+    return size;
+}
 
 bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
                       std::string& error) {

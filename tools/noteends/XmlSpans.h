@@ -18,4 +18,8 @@ struct ElementSpan {
 // Scans the text; false with a reason when its tag structure is broken.
 bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans, std::string& error);
 
+// The end of the element whose start tag begins at `begin` (its '<') in a well-formed text:
+// just past the '>' of its end tag, or of its empty-element tag. Reads only the element.
+size_t ElementEnd(const char* text, size_t size, size_t begin);
+
 }  // namespace noteends

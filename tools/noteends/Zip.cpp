@@ -1,224 +1,221 @@
 #include "tools/noteends/Zip.h"
 
-#include <zlib.h>
+#include <zip.h>
+
+#include <algorithm>
 
 namespace noteends {
 
 namespace {
 
-constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kReadChunk = 64 * 1024;
 
-uint16_t Read16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
-                                 (static_cast<uint8_t>(s[at + 1]) << 8));
+std::string Describe(zip_error_t* error) {
+    return zip_error_strerror(error);
 }
 
-uint32_t Read32(const std::string& s, size_t at) {
-    return static_cast<uint32_t>(Read16(s, at)) | (static_cast<uint32_t>(Read16(s, at + 2)) << 16);
+// An archive opened over bytes in memory. The source is kept past the archive's close, so
+// that what a close wrote can be read back; both are released on destruction.
+class Archive {
+public:
+    Archive() = default;
+    ~Archive() {
+        if (zip_) zip_discard(zip_);
+        if (source_) zip_source_free(source_);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // `bytes` must outlive the object: the source reads it where it is.
+    bool Open(const std::string& bytes, int flags, std::string& error) {
+        zip_error_t status;
+        zip_error_init(&status);
+        source_ = zip_source_buffer_create(bytes.empty() ? nullptr : bytes.data(), bytes.size(), 0,
+                                           &status);
+        if (!source_) {
+            error = "cannot read the archive: " + Describe(&status);
+            zip_error_fini(&status);
+            return false;
+        }
+        zip_source_keep(source_);
+        zip_ = zip_open_from_source(source_, flags, &status);
+        if (!zip_) {
+            error = "not a readable zip archive: " + Describe(&status);
+            zip_error_fini(&status);
+            return false;
+        }
+        zip_error_fini(&status);
+        return true;
+    }
+
+    zip_t* Get() const { return zip_; }
+
+    // Writes the changed archive and reads it back from the source.
+    bool CloseInto(std::string& result, std::string& error) {
+        if (zip_close(zip_) != 0) {
+            error = std::string("cannot write the archive: ") + zip_strerror(zip_);
+            return false;
+        }
+        zip_ = nullptr;
+        zip_stat_t info;
+        zip_stat_init(&info);
+        if (zip_source_open(source_) != 0) {
+            error = "cannot read the written archive back";
+            return false;
+        }
+        bool ok = zip_source_stat(source_, &info) == 0 && (info.valid & ZIP_STAT_SIZE);
+        if (ok) {
+            result.resize(static_cast<size_t>(info.size));
+            size_t got = 0;
+            while (ok && got < result.size()) {
+                zip_int64_t n = zip_source_read(source_, &result[got], result.size() - got);
+                if (n <= 0) ok = false;
+                else got += static_cast<size_t>(n);
+            }
+        }
+        zip_source_close(source_);
+        if (!ok) error = "cannot read the written archive back";
+        return ok;
+    }
+
+private:
+    zip_source_t* source_ = nullptr;
+    zip_t* zip_ = nullptr;
+};
+
+ZipResult Locate(zip_t* zip, const std::string& name, zip_uint64_t& index, std::string& error) {
+    zip_int64_t found = zip_name_locate(zip, name.c_str(), 0);
+    if (found < 0) {
+        error = "the archive has no member '" + name + "'";
+        return ZipResult::Missing;
+    }
+    index = static_cast<zip_uint64_t>(found);
+    return ZipResult::Ok;
 }
 
-void Put16(std::string& s, uint32_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
+std::string Mebibytes(uint64_t bytes) {
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
 
 }  // namespace
 
-bool ReadZip(const std::string& archive, std::vector<ZipEntry>& entries, std::string& error) {
-    entries.clear();
-    if (archive.size() < kEndRecordSize) {
-        error = "not a zip archive (too short)";
-        return false;
+ZipResult ListZip(const std::string& archive, std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    Archive zip;
+    if (!zip.Open(archive, ZIP_RDONLY | ZIP_CHECKCONS, error)) return ZipResult::Damaged;
+    zip_int64_t count = zip_get_num_entries(zip.Get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip.Get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name) {
+            error = "a member of the archive has an unreadable name";
+            return ZipResult::Damaged;
+        }
+        names.push_back(name);
     }
-    // The end record sits in the last 22 bytes plus an archive comment of up to 64 KiB.
-    size_t end = std::string::npos;
-    size_t lowest =
-        archive.size() > kEndRecordSize + 0xFFFF ? archive.size() - kEndRecordSize - 0xFFFF : 0;
-    for (size_t at = archive.size() - kEndRecordSize + 1; at-- > lowest;) {
-        if (Read32(archive, at) == kEndSignature) {
-            end = at;
+    return ZipResult::Ok;
+}
+
+ZipResult ReadZipMember(const std::string& archive, const std::string& name, uint64_t cap,
+                        std::string& data, std::string& error) {
+    data.clear();
+    Archive zip;
+    if (!zip.Open(archive, ZIP_RDONLY | ZIP_CHECKCONS, error)) return ZipResult::Damaged;
+    zip_uint64_t index = 0;
+    ZipResult found = Locate(zip.Get(), name, index, error);
+    if (found != ZipResult::Ok) return found;
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(zip.Get(), index, 0, &info) != 0) {
+        error = "'" + name + "': " + zip_strerror(zip.Get());
+        return ZipResult::Damaged;
+    }
+    if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
+        error = "'" + name + "' is encrypted";
+        return ZipResult::Damaged;
+    }
+    if ((info.valid & ZIP_STAT_SIZE) && info.size > cap) {
+        error = "'" + name + "' claims " + std::to_string(info.size) +
+                " bytes, more than the " + Mebibytes(cap) + " a score may expand to";
+        return ZipResult::TooLarge;
+    }
+    zip_file_t* file = zip_fopen_index(zip.Get(), index, 0);
+    if (!file) {
+        error = "'" + name + "': " + zip_strerror(zip.Get());
+        return ZipResult::Damaged;
+    }
+    // The claimed size is only a first guess: the data decide, up to the cap.
+    if (info.valid & ZIP_STAT_SIZE) data.reserve(static_cast<size_t>(info.size));
+    char chunk[kReadChunk];
+    ZipResult result = ZipResult::Ok;
+    while (true) {
+        zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+        if (n < 0) {
+            error = "'" + name + "' is damaged: " + zip_file_strerror(file);
+            result = ZipResult::Damaged;
             break;
         }
+        if (n == 0) break;
+        if (data.size() + static_cast<uint64_t>(n) > cap) {
+            error = "'" + name + "' expands to more than the " + Mebibytes(cap) +
+                    " a score may expand to";
+            result = ZipResult::TooLarge;
+            break;
+        }
+        data.append(chunk, static_cast<size_t>(n));
     }
-    if (end == std::string::npos) {
-        error = "not a zip archive (no end of central directory)";
-        return false;
+    zip_fclose(file);
+    if (result == ZipResult::Ok && (info.valid & ZIP_STAT_SIZE) && data.size() != info.size) {
+        // The checksum covers the data, not the header: a size that lies is damage too.
+        error = "'" + name + "' holds " + std::to_string(data.size()) + " bytes but claims " +
+                std::to_string(info.size);
+        result = ZipResult::Damaged;
     }
-    uint32_t count = Read16(archive, end + 10);
-    uint32_t dirOffset = Read32(archive, end + 16);
-    if (dirOffset == 0xFFFFFFFF || count == 0xFFFF) {
-        error = "zip64 archives are not supported";
-        return false;
-    }
-    size_t at = dirOffset;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (at + kCentralHeaderSize > archive.size() ||
-            Read32(archive, at) != kCentralHeaderSignature) {
-            error = "damaged zip central directory";
-            return false;
-        }
-        ZipEntry entry;
-        entry.flags = Read16(archive, at + 8);
-        entry.method = Read16(archive, at + 10);
-        entry.modTime = Read16(archive, at + 12);
-        entry.modDate = Read16(archive, at + 14);
-        entry.crc32 = Read32(archive, at + 16);
-        uint32_t compressedSize = Read32(archive, at + 20);
-        entry.uncompressedSize = Read32(archive, at + 24);
-        size_t nameLength = Read16(archive, at + 28);
-        size_t extraLength = Read16(archive, at + 30);
-        size_t commentLength = Read16(archive, at + 32);
-        uint32_t localOffset = Read32(archive, at + 42);
-        if (at + kCentralHeaderSize + nameLength > archive.size()) {
-            error = "damaged zip central directory";
-            return false;
-        }
-        entry.name = archive.substr(at + kCentralHeaderSize, nameLength);
-        at += kCentralHeaderSize + nameLength + extraLength + commentLength;
-        if (entry.flags & 1) {
-            error = "encrypted zip entries are not supported";
-            return false;
-        }
-        if (static_cast<size_t>(localOffset) + kLocalHeaderSize > archive.size() ||
-            Read32(archive, localOffset) != kLocalHeaderSignature) {
-            error = "damaged zip entry '" + entry.name + "'";
-            return false;
-        }
-        size_t dataAt = static_cast<size_t>(localOffset) + kLocalHeaderSize +
-                        Read16(archive, localOffset + 26) + Read16(archive, localOffset + 28);
-        if (dataAt > archive.size() || compressedSize > archive.size() - dataAt) {
-            error = "damaged zip entry '" + entry.name + "'";
-            return false;
-        }
-        entry.stored = archive.substr(dataAt, compressedSize);
-        entries.push_back(std::move(entry));
-    }
-    return true;
+    if (result != ZipResult::Ok) std::string().swap(data);
+    return result;
 }
 
-bool InflateEntry(const ZipEntry& entry, std::string& data, std::string& error) {
-    if (entry.method == 0) {
-        data = entry.stored;
-    } else if (entry.method == 8) {
-        data.assign(entry.uncompressedSize, '\0');
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-            error = "cannot start decompression";
+ZipResult ReplaceZipMember(const std::string& archive, const std::string& name,
+                           const std::string& data, std::string& result, std::string& error) {
+    Archive zip;
+    if (!zip.Open(archive, ZIP_CHECKCONS, error)) return ZipResult::Damaged;
+    zip_uint64_t index = 0;
+    ZipResult found = Locate(zip.Get(), name, index, error);
+    if (found != ZipResult::Ok) return found;
+    zip_stat_t info;
+    zip_stat_init(&info);
+    zip_stat_index(zip.Get(), index, 0, &info);
+    zip_source_t* source =
+        zip_source_buffer(zip.Get(), data.empty() ? nullptr : data.data(), data.size(), 0);
+    if (!source || zip_file_replace(zip.Get(), index, source, 0) != 0) {
+        if (source) zip_source_free(source);
+        error = std::string("cannot replace '") + name + "': " + zip_strerror(zip.Get());
+        return ZipResult::Damaged;
+    }
+    zip_set_file_compression(zip.Get(), index, ZIP_CM_DEFLATE, 0);
+    if (info.valid & ZIP_STAT_MTIME) zip_file_set_mtime(zip.Get(), index, info.mtime, 0);
+    return zip.CloseInto(result, error) ? ZipResult::Ok : ZipResult::Damaged;
+}
+
+bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members,
+               std::string& result, std::string& error) {
+    static const std::string kEmpty;
+    Archive zip;
+    if (!zip.Open(kEmpty, ZIP_CREATE | ZIP_TRUNCATE, error)) return false;
+    for (const auto& member : members) {
+        const std::string& data = member.second;
+        zip_source_t* source =
+            zip_source_buffer(zip.Get(), data.empty() ? nullptr : data.data(), data.size(), 0);
+        zip_int64_t index =
+            source ? zip_file_add(zip.Get(), member.first.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source) zip_source_free(source);
+            error = "cannot add '" + member.first + "': " + zip_strerror(zip.Get());
             return false;
         }
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.stored.data()));
-        stream.avail_in = static_cast<uInt>(entry.stored.size());
-        stream.next_out = reinterpret_cast<Bytef*>(&data[0]);
-        stream.avail_out = static_cast<uInt>(data.size());
-        int result = inflate(&stream, Z_FINISH);
-        size_t produced = stream.total_out;
-        inflateEnd(&stream);
-        if (result != Z_STREAM_END || produced != entry.uncompressedSize) {
-            error = "damaged compressed data in '" + entry.name + "'";
-            return false;
-        }
-    } else {
-        error = "zip entry '" + entry.name + "' uses an unsupported compression method";
-        return false;
+        zip_set_file_compression(zip.Get(), static_cast<zip_uint64_t>(index),
+                                 member.first == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
-    uint32_t crc = static_cast<uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    if (crc != entry.crc32) {
-        error = "checksum mismatch in '" + entry.name + "'";
-        return false;
-    }
-    return true;
-}
-
-bool SetEntryData(ZipEntry& entry, const std::string& data, std::string& error) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-        error = "cannot start compression";
-        return false;
-    }
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) {
-        error = "compression failed";
-        return false;
-    }
-    entry.method = 8;
-    entry.flags &= static_cast<uint16_t>(~0x0008u);  // sizes now stand in the headers
-    entry.crc32 = static_cast<uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    entry.uncompressedSize = static_cast<uint32_t>(data.size());
-    entry.stored = std::move(out);
-    return true;
-}
-
-// The fields that the local header and the central directory header share, in the same
-// order: flags, method, time, date, CRC, sizes and the name's length.
-static void PutSharedHeaderFields(std::string& out, const ZipEntry& entry, uint16_t flags) {
-    Put16(out, flags);
-    Put16(out, entry.method);
-    Put16(out, entry.modTime);
-    Put16(out, entry.modDate);
-    Put32(out, entry.crc32);
-    Put32(out, static_cast<uint32_t>(entry.stored.size()));
-    Put32(out, entry.uncompressedSize);
-    Put16(out, static_cast<uint32_t>(entry.name.size()));
-}
-
-std::string WriteZip(const std::vector<ZipEntry>& entries) {
-    std::string archive;
-    std::string directory;
-    for (const ZipEntry& entry : entries) {
-        uint32_t offset = static_cast<uint32_t>(archive.size());
-        uint16_t flags = static_cast<uint16_t>(entry.flags & ~0x0008u);
-        archive.reserve(archive.size() + kLocalHeaderSize + entry.name.size() +
-                        entry.stored.size());
-        Put32(archive, kLocalHeaderSignature);
-        Put16(archive, 20);
-        PutSharedHeaderFields(archive, entry, flags);
-        Put16(archive, 0);
-        archive += entry.name;
-        archive += entry.stored;
-
-        Put32(directory, kCentralHeaderSignature);
-        Put16(directory, 20);
-        Put16(directory, 20);
-        PutSharedHeaderFields(directory, entry, flags);
-        Put16(directory, 0);
-        Put16(directory, 0);
-        Put16(directory, 0);
-        Put16(directory, 0);
-        Put32(directory, 0);
-        Put32(directory, offset);
-        directory += entry.name;
-    }
-    uint32_t directoryOffset = static_cast<uint32_t>(archive.size());
-    archive += directory;
-    Put32(archive, kEndSignature);
-    Put16(archive, 0);
-    Put16(archive, 0);
-    Put16(archive, static_cast<uint32_t>(entries.size()));
-    Put16(archive, static_cast<uint32_t>(entries.size()));
-    Put32(archive, static_cast<uint32_t>(directory.size()));
-    Put32(archive, directoryOffset);
-    Put16(archive, 0);
-    return archive;
+    return zip.CloseInto(result, error);
 }
 
 }  // namespace noteends

@@ -1,36 +1,41 @@
-// Reading and writing the zip container of a compressed MusicXML file (.mxl): the archive's
-// entries with their stored bytes, so that a rewritten archive carries every entry it does
-// not change exactly as it found it. Plain values; nothing here holds a file open.
+// The zip container of a compressed MusicXML file (.mxl), through libzip: listing members,
+// reading one with a cap on what it may expand to, replacing one while every other member,
+// the archive comment and each member's attributes and extra fields stay as they were, and
+// making a new archive. Archives are byte strings in memory; nothing here keeps a file or an
+// archive open between calls. Plain functions, safe to call from several threads at once.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace noteends {
 
-struct ZipEntry {
-    std::string name;
-    uint16_t method = 0;   // 0 stored, 8 deflated
-    uint16_t flags = 0;    // general purpose bits as found
-    uint16_t modTime = 0;  // DOS time and date, kept as found
-    uint16_t modDate = 0;
-    uint32_t crc32 = 0;
-    uint32_t uncompressedSize = 0;
-    std::string stored;  // the entry's bytes as they stand in the archive
+enum class ZipResult {
+    Ok,
+    Damaged,   // not a zip archive, or one whose structure or data do not hold together
+    TooLarge,  // the member claims or expands to more than the cap
+    Missing,   // no member of that name
 };
 
-// Reads the central directory of an archive held in memory. False with a reason when the
-// bytes are not a zip archive this reader understands (no encryption, no zip64).
-bool ReadZip(const std::string& archive, std::vector<ZipEntry>& entries, std::string& error);
+// The names of the archive's members, in directory order.
+ZipResult ListZip(const std::string& archive, std::vector<std::string>& names, std::string& error);
 
-// The uncompressed bytes of one entry; false with a reason when they cannot be had.
-bool InflateEntry(const ZipEntry& entry, std::string& data, std::string& error);
+// The uncompressed bytes of the member `name`. A member that claims more than `cap` bytes is
+// refused before anything is inflated; one whose data inflate past `cap` (whatever it claims)
+// is refused as soon as it does, so at most `cap` bytes are ever held.
+ZipResult ReadZipMember(const std::string& archive, const std::string& name, uint64_t cap,
+                        std::string& data, std::string& error);
 
-// Replaces an entry's content with new bytes, compressed with deflate.
-bool SetEntryData(ZipEntry& entry, const std::string& data, std::string& error);
+// The archive with the member `name` holding `data` (deflated) instead; every other member is
+// copied as it was stored, and the replaced one keeps its place, time, attributes and comment.
+ZipResult ReplaceZipMember(const std::string& archive, const std::string& name,
+                           const std::string& data, std::string& result, std::string& error);
 
-// Writes a complete archive of the entries, in their order.
-std::string WriteZip(const std::vector<ZipEntry>& entries);
+// A new archive of the members in order; a member named "mimetype" is stored uncompressed, as
+// the first member of an .mxl must be, the others are deflated.
+bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members,
+               std::string& result, std::string& error);
 
 }  // namespace noteends

@@ -1,0 +1,175 @@
+// scoreinfo on the largest score of the corpus (by its unpacked text) against pugixml alone
+// parsing the same text: the whole tool (read the file, import, build the host document, read
+// it back through the framework, write the JSON lines) and its stages, and both measured side
+// by side in one loop, whose "ratio" counter is scoreinfo's time over pugixml's.
+#define _FILE_OFFSET_BITS 64
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "refhost/ReferenceHost.h"
+#include "tools/noteends/MusicXmlImport.h"
+#include "tools/noteends/ScoreFile.h"
+#include "tools/noteends/Tool.h"
+#include "tools/scoreinfo/ScoreInfo.h"
+
+namespace {
+
+const std::string kCorpus = FX_CORPUS_DIR;
+
+void ListScores(const std::string& directory, std::vector<std::string>& files) {
+    DIR* dir = opendir(directory.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name[0] == '.' || name == "schema") continue;
+        std::string path = directory + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            ListScores(path, files);
+            continue;
+        }
+        for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
+            size_t n = std::strlen(suffix);
+            if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
+                files.push_back(path);
+        }
+    }
+}
+
+// The partwise corpus score with the longest MusicXML text.
+const std::string& Largest() {
+    static std::string largest;
+    if (largest.empty()) {
+        std::vector<std::string> files;
+        ListScores(kCorpus, files);
+        size_t size = 0;
+        for (const std::string& path : files) {
+            noteends::ScoreFile file;
+            std::string error;
+            if (noteends::ReadScoreFile(path, file, error) && file.xml.size() > size &&
+                file.xml.find("<score-partwise") != std::string::npos) {
+                size = file.xml.size();
+                largest = path;
+            }
+        }
+    }
+    return largest;
+}
+
+const noteends::ScoreFile& LargestFile() {
+    static noteends::ScoreFile file;
+    if (file.xml.empty() && !Largest().empty()) {
+        std::string error;
+        noteends::ReadScoreFile(Largest(), file, error);
+    }
+    return file;
+}
+
+bool Ready(benchmark::State& state) {
+    if (Largest().empty()) {
+        state.SkipWithError("no corpus");
+        return false;
+    }
+    state.SetLabel(Largest().substr(kCorpus.size() + 1));
+    return true;
+}
+
+// The whole tool as a user runs it, output to memory.
+void RunTool(size_t* lines) {
+    std::ostringstream out, err;
+    scoreinfo::RunScoreInfo({Largest()}, out, err);
+    const std::string text = out.str();
+    *lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+void BM_ScoreInfo(benchmark::State& state) {
+    if (!Ready(state)) return;
+    size_t lines = 0;
+    for (auto _ : state) RunTool(&lines);
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LargestFile().xml.size()));
+}
+
+// The framework's reading of a document already built: staves, measures and notes.
+void BM_ScoreInfoFrameworkView(benchmark::State& state) {
+    if (!Ready(state)) return;
+    noteends::ImportedScore score;
+    std::string error;
+    noteends::ImportMusicXml(LargestFile().xml, score, error);
+    refhost::ReferenceHost& host = refhost::Host();
+    if (!host.IsInstalled()) host.Install("FINALE.EXE");
+    noteends::BuildDocument(score, host.Reset());
+    for (auto _ : state) {
+        std::ostringstream out;
+        scoreinfo::WriteScoreInfo(score, out);
+        benchmark::DoNotOptimize(out.str().size());
+    }
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const std::string& xml = LargestFile().xml;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
+}
+
+// Processor time of this process in seconds: steadier than the wall clock on a shared machine.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both in each iteration, in turn: "ratio" is scoreinfo's total wall time over pugixml's,
+// "cpu_ratio" the same in processor time.
+void BM_ScoreInfoOverPugixml(benchmark::State& state) {
+    if (!Ready(state)) return;
+    const std::string& xml = LargestFile().xml;
+    double tool = 0, parse = 0, toolCpu = 0, parseCpu = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
+        {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
+        }
+        auto middle = std::chrono::steady_clock::now();
+        double cpuMiddle = CpuSeconds();
+        size_t lines = 0;
+        RunTool(&lines);
+        auto end = std::chrono::steady_clock::now();
+        double cpuEnd = CpuSeconds();
+        parse += std::chrono::duration<double>(middle - start).count();
+        tool += std::chrono::duration<double>(end - middle).count();
+        parseCpu += cpuMiddle - cpuStart;
+        toolCpu += cpuEnd - cpuMiddle;
+    }
+    state.counters["ratio"] = parse > 0 ? tool / parse : 0;
+    state.counters["cpu_ratio"] = parseCpu > 0 ? toolCpu / parseCpu : 0;
+}
+
+BENCHMARK(BM_ScoreInfo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreInfoFrameworkView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreInfoOverPugixml)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,391 @@
+#include "ScoreFacts.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <pugixml.hpp>
+
+namespace facts {
+
+namespace {
+
+int64_t Gcd(int64_t a, int64_t b) {
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    while (b) {
+        int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a ? a : 1;
+}
+
+std::string Trim(const char* text) {
+    std::string s(text);
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+Fraction Decimal(const char* text) {
+    int64_t n = 0, d = 1;
+    bool point = false, negative = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '-') negative = true;
+        if (*p == '.') point = true;
+        if (*p >= '0' && *p <= '9') {
+            n = n * 10 + (*p - '0');
+            if (point) d *= 10;
+        }
+    }
+    return Make(negative ? -n : n, d);
+}
+
+int Int(const char* text) {
+    return std::atoi(Trim(text).c_str());
+}
+
+// Pitches as (letter from C, half steps from C0): C = 0 ... B = 6.
+const char kLetters[] = "CDEFGAB";
+const int kHalfSteps[] = {0, 2, 4, 5, 7, 9, 11};
+
+int LetterOf(const std::string& step) {
+    for (int i = 0; i < 7; ++i)
+        if (step.size() == 1 && step[0] == kLetters[i]) return i;
+    return -1;
+}
+
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+struct Interval {
+    int steps = 0;      // diatonic, octaves included
+    int halfSteps = 0;  // chromatic, octaves included
+    bool operator!=(const Interval& o) const {
+        return steps != o.steps || halfSteps != o.halfSteps;
+    }
+};
+
+// A written pitch moved by an interval: letter, alteration, octave.
+void Move(int& letter, int& alter, int& octave, const Interval& by) {
+    int stepsFromC0 = 7 * octave + letter + by.steps;
+    int halfStepsFromC0 = 12 * octave + kHalfSteps[letter] + alter + by.halfSteps;
+    octave = FloorDiv(stepsFromC0, 7);
+    letter = stepsFromC0 - 7 * octave;
+    alter = halfStepsFromC0 - 12 * octave - kHalfSteps[letter];
+}
+
+std::string Name(int letter, int alter, int octave) {
+    std::string name(1, kLetters[letter]);
+    name += alter > 0 ? std::string(static_cast<size_t>(alter), '#')
+                      : std::string(static_cast<size_t>(-alter), 'b');
+    return name + std::to_string(octave);
+}
+
+// The major key of each tonic spelled as letter and alteration, as fifths from C major.
+int FifthsOfMajorTonic(int letter, int alter) {
+    // C G D A E B F# by fifths; F is -1.
+    static const int kNatural[7] = {0, 2, 4, -1, 1, 3, 5};
+    return kNatural[letter] + 7 * alter;
+}
+
+// The tonic of a signature: walk the fifths from C (or A for minor).
+void TonicOf(int fifths, bool minor, int& letter, int& alter) {
+    letter = minor ? 5 : 0;
+    alter = 0;
+    int octave = 4;
+    Interval fifth{fifths >= 0 ? 4 : -4, fifths >= 0 ? 7 : -7};
+    for (int i = 0; i < (fifths >= 0 ? fifths : -fifths); ++i) Move(letter, alter, octave, fifth);
+}
+
+struct WrittenKey {
+    bool present = false;
+    bool traditional = true;
+    int fifths = 0;
+    std::string mode;
+};
+
+KeyFact ConcertKey(const WrittenKey& key, const Interval& transposition) {
+    KeyFact fact;
+    if (!key.traditional) {
+        fact.why = "a key signature of its own";
+        return fact;
+    }
+    std::string mode = key.mode;
+    bool minor = mode == "minor" || mode == "aeolian";
+    if (!(mode.empty() || mode == "major" || mode == "ionian" || minor)) {
+        fact.why = "the mode " + mode;
+        return fact;
+    }
+    if (key.fifths < -7 || key.fifths > 7) {
+        fact.why = "more than seven accidentals";
+        return fact;
+    }
+    // Move the written tonic to concert pitch and name the key of the tonic reached.
+    int letter = 0, alter = 0, octave = 4;
+    TonicOf(key.fifths, minor, letter, alter);
+    Move(letter, alter, octave, transposition);
+    int fifths = FifthsOfMajorTonic(letter, alter) - (minor ? 3 : 0);
+    if (fifths < -7 || fifths > 7) {
+        fact.why = "more than seven accidentals at concert pitch";
+        return fact;
+    }
+    fact.comparable = true;
+    fact.name = KeyName(fifths, minor);
+    return fact;
+}
+
+struct Clef {
+    std::string sign = "G";
+    int line = 2;
+    int octaveChange = 0;
+};
+
+// Staff steps from the top line of a five-line staff to the written pitch.
+int Position(const Clef& clef, int letter, int octave) {
+    int fromMiddleC = 7 * (octave - 4) + letter;
+    int topLine = 0;  // steps of the top line above middle C
+    if (clef.sign == "F")
+        topLine = (5 - clef.line) * 2 - 4;
+    else if (clef.sign == "C")
+        topLine = (5 - clef.line) * 2;
+    else if (clef.sign == "G")
+        topLine = (5 - clef.line) * 2 + 4;
+    else
+        topLine = 10;  // clefs that do not place pitches stand in for treble
+    return fromMiddleC - topLine - 7 * clef.octaveChange;
+}
+
+struct StaffState {
+    WrittenKey key;
+    Interval transposition;
+    Clef clef;
+};
+
+}  // namespace
+
+Fraction Make(int64_t n, int64_t d) {
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    int64_t g = Gcd(n, d);
+    return Fraction{n / g, d / g};
+}
+Fraction Add(Fraction a, Fraction b) {
+    return Make(a.n * b.d + b.n * a.d, a.d * b.d);
+}
+bool Same(Fraction a, Fraction b) {
+    return a.n == b.n && a.d == b.d;
+}
+std::string Text(Fraction a) {
+    return std::to_string(a.n) + "/" + std::to_string(a.d);
+}
+
+std::string KeyName(int fifths, bool minor) {
+    int letter = 0, alter = 0;
+    TonicOf(fifths, minor, letter, alter);
+    std::string name(1, minor ? static_cast<char>(std::tolower(kLetters[letter])) : kLetters[letter]);
+    if (alter > 0) name += " sharp";
+    if (alter < 0) name += " flat";
+    return name + (minor ? " minor" : " major");
+}
+
+bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+    if (!result) {
+        error = result.description();
+        return false;
+    }
+    pugi::xml_node root = doc.child("score-partwise");
+    if (!root) {
+        error = "not a partwise score";
+        return false;
+    }
+    std::map<std::string, std::string> names;
+    for (pugi::xml_node p : root.child("part-list").children("score-part"))
+        names[p.attribute("id").value()] = Trim(p.child_value("part-name"));
+    int staffCount = 0;
+    for (pugi::xml_node part : root.children("part")) {
+        PartFact fact;
+        fact.id = part.attribute("id").value();
+        fact.name = names[fact.id];
+        for (pugi::xml_node measure : part.children("measure"))
+            for (pugi::xml_node a : measure.children("attributes"))
+                if (a.child("staves") && Int(a.child_value("staves")) > fact.staves)
+                    fact.staves = Int(a.child_value("staves"));
+        fact.firstStaff = staffCount + 1;
+        staffCount += fact.staves;
+        std::vector<StaffState> staves(static_cast<size_t>(fact.staves));
+        std::vector<Interval> first;
+        Fraction divisions = Make(1, 1);
+        std::string time, timeWhy = "no time signature stated";
+        Fraction nominal;  // quarters of the time signature in effect; 0 when none
+        int ordinal = 0;
+        for (pugi::xml_node measure : part.children("measure")) {
+            ++ordinal;
+            MeasureFact m;
+            m.number = Trim(measure.attribute("number").value());
+            Fraction cursor, content;
+            size_t firstNote = facts.notes.size();
+            std::string lastVoice = "1";
+            Fraction lastOnset;
+            bool started = false;
+            auto start = [&]() {
+                if (started) return;
+                started = true;
+                for (const StaffState& s : staves) {
+                    m.keys.push_back(ConcertKey(s.key, s.transposition));
+                    m.placed.push_back(s.clef.sign == "G" || s.clef.sign == "F" ||
+                                       s.clef.sign == "C");
+                }
+                m.time = time;
+                m.timeWhy = timeWhy;
+                if (first.empty())
+                    for (const StaffState& s : staves) first.push_back(s.transposition);
+                for (size_t s = 0; s < staves.size(); ++s)
+                    if (staves[s].transposition != first[s]) m.transposed = true;
+            };
+            for (pugi::xml_node child : measure.children()) {
+                std::string name = child.name();
+                if (name == "attributes") {
+                    if (child.child("divisions")) divisions = Decimal(child.child_value("divisions"));
+                    for (pugi::xml_node e : child.children()) {
+                        std::string what = e.name();
+                        std::vector<StaffState*> targets;
+                        int number = e.attribute("number") ? Int(e.attribute("number").value()) : 0;
+                        for (int s = 1; s <= fact.staves; ++s)
+                            if (number == 0 || number == s)
+                                targets.push_back(&staves[static_cast<size_t>(s - 1)]);
+                        if (what == "key") {
+                            WrittenKey key;
+                            key.present = true;
+                            key.traditional = static_cast<bool>(e.child("fifths"));
+                            key.fifths = Int(e.child_value("fifths"));
+                            key.mode = Trim(e.child_value("mode"));
+                            for (StaffState* t : targets) {
+                                if (started && (t->key.fifths != key.fifths ||
+                                                t->key.mode != key.mode))
+                                    for (KeyFact& k : m.keys) k.changesInside = true;
+                                t->key = key;
+                            }
+                        } else if (what == "transpose") {
+                            Interval by;
+                            int octaves = Int(e.child_value("octave-change"));
+                            by.steps = Int(e.child_value("diatonic")) + 7 * octaves;
+                            by.halfSteps = Int(e.child_value("chromatic")) + 12 * octaves;
+                            for (StaffState* t : targets) t->transposition = by;
+                        } else if (what == "clef") {
+                            Clef clef;
+                            clef.sign = Trim(e.child_value("sign"));
+                            clef.line = e.child("line") ? Int(e.child_value("line"))
+                                        : clef.sign == "F" ? 4
+                                        : clef.sign == "G" ? 2
+                                                           : 3;
+                            clef.octaveChange = Int(e.child_value("clef-octave-change"));
+                            for (StaffState* t : targets) t->clef = clef;
+                        } else if (what == "time" && (number == 0 || number == 1)) {
+                            int pairs = 0;
+                            for (pugi::xml_node b = e.child("beats"); b; b = b.next_sibling("beats"))
+                                ++pairs;
+                            std::string beats = Trim(e.child_value("beats"));
+                            std::string type = Trim(e.child_value("beat-type"));
+                            time.clear();
+                            nominal = Fraction();
+                            if (pairs == 1 && !e.child("senza-misura") && Int(type.c_str()) > 0) {
+                                int total = 0;
+                                for (size_t at = 0; at <= beats.size();) {
+                                    size_t plus = beats.find('+', at);
+                                    total += Int(beats.substr(at, plus - at).c_str());
+                                    if (plus == std::string::npos) break;
+                                    at = plus + 1;
+                                }
+                                nominal = Make(4 * total, Int(type.c_str()));
+                            }
+                            if (e.child("senza-misura"))
+                                timeWhy = "senza misura";
+                            else if (pairs != 1)
+                                timeWhy = "a time signature of several fractions";
+                            else if (beats.find('+') != std::string::npos)
+                                timeWhy = "composite beats " + beats + "/" + type;
+                            else
+                                time = std::to_string(Int(beats.c_str())) + "/" +
+                                       std::to_string(Int(type.c_str()));
+                        }
+                    }
+                } else if (name == "backup" || name == "forward") {
+                    start();
+                    Fraction length = Decimal(child.child_value("duration"));
+                    Fraction quarters = Make(length.n * divisions.d, length.d * divisions.n);
+                    cursor = Add(cursor, name == "backup" ? Make(-quarters.n, quarters.d) : quarters);
+                    if (content.n * cursor.d < cursor.n * content.d) content = cursor;
+                } else if (name == "note") {
+                    start();
+                    bool chord = static_cast<bool>(child.child("chord"));
+                    std::string voice = Trim(child.child_value("voice"));
+                    if (voice.empty()) voice = chord ? lastVoice : "1";
+                    Fraction onset = chord ? lastOnset : cursor;
+                    bool grace = static_cast<bool>(child.child("grace"));
+                    if (!chord && !grace) {
+                        Fraction length = Decimal(child.child_value("duration"));
+                        cursor = Add(cursor, Make(length.n * divisions.d, length.d * divisions.n));
+                        if (content.n * cursor.d < cursor.n * content.d) content = cursor;
+                    }
+                    lastVoice = voice;
+                    lastOnset = onset;
+                    if (child.child("rest")) continue;
+                    int staff = child.child("staff") ? Int(child.child_value("staff")) : 1;
+                    if (staff < 1 || staff > fact.staves) staff = 1;
+                    const StaffState& state = staves[static_cast<size_t>(staff - 1)];
+                    NoteFact note;
+                    note.part = fact.id;
+                    note.measure = ordinal;
+                    note.staff = fact.firstStaff + staff - 1;
+                    note.voice = voice;
+                    note.onset = onset;
+                    note.grace = grace;
+                    int letter = -1, alter = 0, octave = 0;
+                    Interval by = state.transposition;
+                    if (pugi::xml_node p = child.child("pitch")) {
+                        letter = LetterOf(Trim(p.child_value("step")));
+                        Fraction exact = Decimal(p.child_value("alter"));
+                        if (exact.d != 1) continue;  // microtones: the host has no such note
+                        alter = static_cast<int>(exact.n);
+                        octave = Int(p.child_value("octave"));
+                    } else if (pugi::xml_node u = child.child("unpitched")) {
+                        letter = LetterOf(Trim(u.child_value("display-step")));
+                        octave = Int(u.child_value("display-octave"));
+                        by = Interval();
+                    }
+                    if (letter < 0) continue;
+                    note.position = Position(state.clef, letter, octave);
+                    const std::string& sign = state.clef.sign;
+                    note.placed = sign == "G" || sign == "F" || sign == "C";
+                    Move(letter, alter, octave, by);
+                    note.pitch = Name(letter, alter, octave);
+                    facts.notes.push_back(note);
+                }
+            }
+            start();
+            fact.measures.push_back(m);
+            bool implicit = std::string(measure.attribute("implicit").value()) == "yes";
+            bool last = !measure.next_sibling("measure");
+            Fraction shift;
+            if ((ordinal == 1 || implicit) && !last && content.n > 0 &&
+                content.n * nominal.d < nominal.n * content.d)
+                shift = Add(nominal, Make(-content.n, content.d));
+            for (size_t i = firstNote; i < facts.notes.size(); ++i) {
+                Fraction at = Add(facts.notes[i].onset, shift);
+                int64_t units = at.n * 1024;
+                facts.notes[i].hostUnits = units >= 0 ? units / at.d : -((-units + at.d - 1) / at.d);
+            }
+        }
+        if (!first.empty()) fact.interval = -first[0].steps;
+        facts.parts.push_back(fact);
+    }
+    return true;
+}
+
+}  // namespace facts

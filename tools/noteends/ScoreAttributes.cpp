@@ -1,0 +1,657 @@
+#include "tools/noteends/ScoreAttributes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "tools/noteends/ImportedScore.h"
+#include "tools/noteends/MusicXmlImport.h"
+
+namespace noteends {
+
+namespace {
+
+std::string Trim(const char* text) {
+    std::string s(text);
+    size_t first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A whole number as MusicXML writes it (" -2 "); false for anything else or beyond +-100000.
+bool ReadInt(const char* text, int& value) {
+    std::string s = Trim(text);
+    if (s.empty() || s.size() > 7) return false;
+    size_t at = s[0] == '-' || s[0] == '+' ? 1 : 0;
+    if (at == s.size()) return false;
+    for (size_t i = at; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    value = std::atoi(s.c_str());
+    return true;
+}
+
+// Floor division and a remainder from 0 to d-1 (d positive).
+int FloorDiv(int a, int d) {
+    return a >= 0 ? a / d : -((-a + d - 1) / d);
+}
+int Mod(int a, int d) {
+    return a - FloorDiv(a, d) * d;
+}
+
+// Half steps of each letter above C, letters counted from C (C = 0 ... B = 6).
+const int kSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+
+int StepFromC(char step) {
+    int letter = step - 'A';  // A = 0
+    return letter <= 1 ? letter + 5 : letter - 2;
+}
+char StepChar(int fromC) {
+    return static_cast<char>('A' + (fromC + 2) % 7);
+}
+
+// The written key as the score states it, for one staff.
+struct WrittenKey {
+    bool traditional = true;  // false: <key-step>/<key-alter> pairs, a signature of its own
+    int fifths = 0;
+    std::string mode;  // as written, empty when absent
+    bool readable = true;
+};
+
+// The key the host keeps for a written key under a transposition, and why it cannot hold it.
+ImportedKey ConcertKey(const WrittenKey& written, const Transposition& transposition,
+                       std::string& why) {
+    ImportedKey key;
+    if (!written.readable) {
+        key.held = false;
+        why = "a key whose <fifths> is not a number";
+        return key;
+    }
+    if (!written.traditional) {
+        key.held = false;
+        why = "a key signature of its own (<key-step>/<key-alter>)";
+        return key;
+    }
+    int fifths = written.fifths + KeyShift(transposition);
+    const std::string& mode = written.mode;
+    bool minor = mode == "minor" || mode == "aeolian";
+    if (!(mode.empty() || mode == "major" || mode == "ionian" || minor)) {
+        key.held = false;
+        why = "the mode \"" + mode + "\" (the host keeps major and minor keys only)";
+        return key;
+    }
+    if (fifths < -7 || fifths > 7) {
+        key.held = false;
+        why = std::to_string(fifths < 0 ? -fifths : fifths) + (fifths < 0 ? " flats" : " sharps") +
+              (transposition == Transposition() ? "" : " at concert pitch") +
+              " (the host keeps at most seven)";
+        return key;
+    }
+    key.fifths = fifths;
+    key.minor = minor;
+    return key;
+}
+
+int ClefOffset(const std::string& sign, int line, int octaveChange) {
+    // Steps from the top line (line 5) down to the clef's line, then to middle C.
+    int linePosition = -(5 - line) * 2;
+    int offset = -10;  // treble, also for clefs that do not place pitches (percussion, TAB)
+    if (sign == "G")
+        offset = linePosition - 4;
+    else if (sign == "F")
+        offset = linePosition + 4;
+    else if (sign == "C")
+        offset = linePosition;
+    // A clef sounding an octave below its writing shows middle C an octave higher.
+    return offset - 7 * octaveChange;
+}
+
+// One staff's attributes while a part is read.
+struct StaffState {
+    WrittenKey key;
+    Transposition transposition;
+    ImportedClef clef;
+    ImportedTime time;
+    bool timeKnown = false;
+    bool timeHeld = true;
+    std::string timeWhy;
+};
+
+// What the note elements stand under: kept per <note> element for the pass over the entries.
+struct NoteContext {
+    pugi::xml_node element;      // the <note>
+    std::vector<int16_t> clefs;  // per staff of the part: the clef in effect there
+    Transposition transposition;  // of the note's own staff
+};
+
+// Per part and measure: what was in effect on each staff at the measure's start.
+struct MeasureStart {
+    std::vector<ImportedKey> keys;  // per staff of the part
+    std::vector<std::string> keyWhy;
+    std::vector<ImportedTime> times;
+    std::vector<bool> timeKnown;
+    std::vector<std::string> timeWhy;
+    std::vector<bool> pitched;  // the staff's clef places pitches (not percussion or TAB)
+};
+
+class AttributeReader {
+public:
+    explicit AttributeReader(ImportedScore& score) : score_(score), out_(score.attributes) {}
+    void Run();
+
+private:
+    struct Part {
+        std::string id;
+        int firstStaff = 0;
+        int staves = 0;
+        std::vector<MeasureStart> measures;
+        // Per staff: the last problem reported for its key and its time signature.
+        std::vector<std::string> keyReported, timeReported;
+    };
+    void ReadPart(pugi::xml_node part, Part& state);
+    void ReadAttributes(pugi::xml_node attributes, const Part& part, int measure,
+                        std::vector<StaffState>& staves);
+    int ClefIndex(const ImportedClef& clef);
+    void Problem(const std::string& part, int measure, int staff, const std::string& what) {
+        out_.problems.push_back(ScoreProblem{part, measure, staff, what});
+    }
+    void ChooseKeysAndTimes();
+    void ReadNumbers(pugi::xml_node root);
+    void RewriteEntries();
+
+    ImportedScore& score_;
+    ScoreAttributes& out_;
+    std::vector<Part> parts_;
+    // By where the <note> starts in the text, as the imported entries keep their elements.
+    std::unordered_map<size_t, NoteContext> notes_;
+};
+
+void AttributeReader::Run() {
+    out_ = ScoreAttributes();
+    out_.clefs.push_back(ImportedClef());  // treble: what an entry without a clef stands under
+    pugi::xml_node root = score_.xml.document_element();
+    std::map<std::string, std::string> names;
+    for (pugi::xml_node scorePart : root.child("part-list").children("score-part"))
+        names[scorePart.attribute("id").value()] = Trim(scorePart.child_value("part-name"));
+    out_.staves.assign(static_cast<size_t>(score_.staffCount), ImportedStaff());
+    out_.transpositions.assign(
+        static_cast<size_t>(score_.staffCount),
+        std::vector<Transposition>(static_cast<size_t>(score_.measureCount)));
+    // Staves are counted as the import counts them: a part takes its largest <staves>
+    // (at most 64), and no part starts beyond the staves the host numbers.
+    int staffCount = 0;
+    for (pugi::xml_node part : root.children("part")) {
+        if (staffCount >= kMaxStaves || staffCount >= score_.staffCount) break;
+        Part state;
+        state.id = part.attribute("id").value();
+        std::string name = names.count(state.id) ? names[state.id] : "";
+        if (state.id.empty()) state.id = "#" + std::to_string(parts_.size() + 1) + " (no id)";
+        state.staves = 1;
+        for (pugi::xml_node measure : part.children("measure"))
+            for (pugi::xml_node attributes : measure.children("attributes")) {
+                int staves = 0;
+                if (ReadInt(attributes.child_value("staves"), staves) && staves > state.staves &&
+                    staves <= 64)
+                    state.staves = staves;
+            }
+        state.staves = std::min(state.staves, score_.staffCount - staffCount);
+        state.firstStaff = staffCount;
+        staffCount += state.staves;
+        for (int s = 0; s < state.staves; ++s)
+            out_.staves[static_cast<size_t>(state.firstStaff + s)].name = name;
+        ReadPart(part, state);
+        out_.parts.push_back(ImportedPart{state.id, state.firstStaff + 1, state.staves,
+                                          static_cast<int>(state.measures.size())});
+        parts_.push_back(std::move(state));
+    }
+    ChooseKeysAndTimes();
+    ReadNumbers(root);
+    for (size_t s = 0; s < out_.staves.size(); ++s) {
+        ImportedStaff& staff = out_.staves[s];
+        if (!out_.transpositions[s].empty()) staff.transposition = out_.transpositions[s][0];
+        staff.interval = -staff.transposition.diatonic;
+        staff.alteration = -KeyShift(staff.transposition);
+        for (size_t m = 1; m < out_.transpositions[s].size(); ++m)
+            if (out_.transpositions[s][m] != staff.transposition) {
+                Problem(score_.staffParts[s], static_cast<int>(m + 1), static_cast<int>(s + 1),
+                        "the transposition changes (the host keeps one per staff: its first)");
+                break;
+            }
+    }
+    RewriteEntries();
+}
+
+int AttributeReader::ClefIndex(const ImportedClef& clef) {
+    for (size_t i = 0; i < out_.clefs.size(); ++i)
+        if (out_.clefs[i] == clef) return static_cast<int>(i);
+    out_.clefs.push_back(clef);
+    return static_cast<int>(out_.clefs.size() - 1);
+}
+
+void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part, int measure,
+                                     std::vector<StaffState>& staves) {
+    // The staves an element with an optional number attribute applies to.
+    auto each = [&](pugi::xml_node element, auto apply) {
+        int number = 0;
+        if (element.attribute("number")) {
+            if (ReadInt(element.attribute("number").value(), number) && number >= 1 &&
+                number <= part.staves)
+                apply(staves[static_cast<size_t>(number - 1)]);
+            return;
+        }
+        for (StaffState& staff : staves) apply(staff);
+    };
+    for (pugi::xml_node child : attributes.children()) {
+        std::string name = child.name();
+        if (name == "key") {
+            WrittenKey key;
+            if (child.child("fifths")) {
+                key.readable = ReadInt(child.child_value("fifths"), key.fifths);
+                key.mode = Trim(child.child_value("mode"));
+            } else {
+                key.traditional = false;
+            }
+            each(child, [&](StaffState& staff) { staff.key = key; });
+        } else if (name == "transpose") {
+            Transposition t;
+            int diatonic = 0, chromatic = 0, octaves = 0;
+            bool ok = ReadInt(child.child_value("chromatic"), chromatic);
+            if (child.child("diatonic")) ok = ok && ReadInt(child.child_value("diatonic"), diatonic);
+            if (child.child("octave-change"))
+                ok = ok && ReadInt(child.child_value("octave-change"), octaves);
+            if (!ok || octaves < -10 || octaves > 10 || diatonic < -100 || diatonic > 100 ||
+                chromatic < -200 || chromatic > 200) {
+                Problem(part.id, measure, 0,
+                        "a <transpose> that is not readable: read as no transposition");
+            } else {
+                t.diatonic = diatonic + 7 * octaves;
+                t.chromatic = chromatic + 12 * octaves;
+            }
+            each(child, [&](StaffState& staff) { staff.transposition = t; });
+        } else if (name == "clef") {
+            ImportedClef clef;
+            clef.sign = Trim(child.child_value("sign"));
+            int line = 0, octave = 0;
+            bool hasLine = ReadInt(child.child_value("line"), line) && line >= 1 && line <= 5;
+            if (clef.sign == "G")
+                clef.line = hasLine ? line : 2;
+            else if (clef.sign == "F")
+                clef.line = hasLine ? line : 4;
+            else if (clef.sign == "C")
+                clef.line = hasLine ? line : 3;
+            else
+                clef.line = hasLine ? line : 3;
+            if (child.child("clef-octave-change") &&
+                ReadInt(child.child_value("clef-octave-change"), octave) && octave >= -4 &&
+                octave <= 4)
+                clef.octaveChange = octave;
+            clef.offset = ClefOffset(clef.sign, clef.line, clef.octaveChange);
+            each(child, [&](StaffState& staff) { staff.clef = clef; });
+        } else if (name == "time") {
+            ImportedTime time;
+            std::string why;
+            int pairs = 0;
+            int64_t beats = 0;
+            int beatType = 0;
+            bool readable = true, composite = false;
+            for (pugi::xml_node b = child.child("beats"); b; b = b.next_sibling("beats")) {
+                ++pairs;
+                std::string text = Trim(b.child_value());
+                composite = composite || text.find('+') != std::string::npos;
+                size_t at = 0;
+                while (at <= text.size()) {
+                    size_t plus = text.find('+', at);
+                    int value = 0;
+                    if (!ReadInt(text.substr(at, plus == std::string::npos ? std::string::npos
+                                                                            : plus - at)
+                                     .c_str(),
+                                 value) ||
+                        value < 0)
+                        readable = false;
+                    beats += value;
+                    if (plus == std::string::npos) break;
+                    at = plus + 1;
+                }
+                pugi::xml_node type = b.next_sibling("beat-type");
+                if (!type || !ReadInt(type.child_value(), beatType)) readable = false;
+            }
+            if (child.child("senza-misura")) {
+                why = "a measure without time signature (senza misura)";
+            } else if (pairs != 1) {
+                why = pairs == 0 ? "a time signature without beats"
+                                 : "a time signature of several fractions (the host keeps one)";
+            } else if (!readable || beatType <= 0 || 4096 % beatType != 0 || beats <= 0 ||
+                       beats > 32767) {
+                why = "a time signature whose beat is not a whole number of duration units";
+            } else {
+                time.beats = static_cast<int>(beats);
+                time.beatDuration = 4096 / beatType;
+                if (composite) why = "composite beats, kept as their sum";
+            }
+            each(child, [&](StaffState& staff) {
+                staff.time = time;
+                staff.timeKnown = true;
+                staff.timeWhy = why;
+            });
+        }
+    }
+}
+
+void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
+    std::vector<StaffState> staves(static_cast<size_t>(state.staves));
+    int ordinal = 0;
+    for (pugi::xml_node measure : part.children("measure")) {
+        if (ordinal >= score_.measureCount) break;
+        ++ordinal;
+        MeasureStart start;
+        bool started = false;
+        auto snapshot = [&]() {
+            started = true;
+            for (size_t s = 0; s < staves.size(); ++s) {
+                std::string why;
+                start.keys.push_back(ConcertKey(staves[s].key, staves[s].transposition, why));
+                start.keyWhy.push_back(why);
+                start.times.push_back(staves[s].time);
+                start.timeKnown.push_back(staves[s].timeKnown);
+                start.timeWhy.push_back(staves[s].timeWhy);
+                const std::string& sign = staves[s].clef.sign;
+                start.pitched.push_back(sign == "G" || sign == "F" || sign == "C");
+                out_.transpositions[static_cast<size_t>(state.firstStaff) + s]
+                                   [static_cast<size_t>(ordinal - 1)] = staves[s].transposition;
+                if (ordinal == 1)
+                    out_.staves[static_cast<size_t>(state.firstStaff) + s].clef =
+                        ClefIndex(staves[s].clef);
+            }
+        };
+        for (pugi::xml_node child : measure.children()) {
+            if (child.type() != pugi::node_element) continue;
+            std::string name = child.name();
+            if (name == "attributes") {
+                std::vector<ImportedKey> before;
+                if (started)
+                    for (const StaffState& s : staves) {
+                        std::string why;
+                        before.push_back(ConcertKey(s.key, s.transposition, why));
+                    }
+                ReadAttributes(child, state, ordinal, staves);
+                if (started)
+                    for (size_t s = 0; s < staves.size(); ++s) {
+                        std::string why;
+                        if (ConcertKey(staves[s].key, staves[s].transposition, why) != before[s])
+                            Problem(state.id, ordinal, state.firstStaff + static_cast<int>(s) + 1,
+                                    "the key changes inside the measure (the host keeps one per "
+                                    "measure: the one at its start)");
+                    }
+            } else if (name == "note" || name == "forward" || name == "backup") {
+                if (!started) snapshot();
+                if (name != "note") continue;
+                int staff = 1;
+                if (child.child("staff") && ReadInt(child.child_value("staff"), staff) &&
+                    (staff < 1 || staff > state.staves))
+                    staff = 1;
+                ptrdiff_t offset = child.offset_debug();
+                NoteContext& context = notes_[offset > 0 ? static_cast<size_t>(offset) - 1 : 0];
+                context.element = child;
+                context.transposition = staves[static_cast<size_t>(staff - 1)].transposition;
+                for (const StaffState& s : staves)
+                    context.clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
+            }
+        }
+        if (!started) snapshot();
+        state.measures.push_back(std::move(start));
+    }
+}
+
+void AttributeReader::ChooseKeysAndTimes() {
+    size_t measures = static_cast<size_t>(score_.measureCount);
+    out_.keys.assign(measures, ImportedKey());
+    out_.times.assign(measures, ImportedTime());
+    for (size_t m = 0; m < measures; ++m) {
+        // The key most pitched staves hold (the earliest staff's on a tie). Keys the host
+        // cannot hold count only where no pitched staff holds one, and staves that place no
+        // pitches only where no staff does.
+        struct Vote {
+            ImportedKey key;
+            int count;
+            std::string why;
+        };
+        std::vector<Vote> votes;
+        for (int pass = 0; pass < 3 && votes.empty(); ++pass)
+            for (const Part& part : parts_) {
+                if (m >= part.measures.size()) continue;
+                const MeasureStart& start = part.measures[m];
+                for (size_t s = 0; s < start.keys.size(); ++s) {
+                    if (pass < 2 && !start.pitched[s]) continue;
+                    if (pass == 0 && !start.keys[s].held) continue;
+                    auto found = std::find_if(votes.begin(), votes.end(), [&](const Vote& v) {
+                        return v.key == start.keys[s];
+                    });
+                    if (found == votes.end())
+                        votes.push_back(Vote{start.keys[s], 1, start.keyWhy[s]});
+                    else
+                        ++found->count;
+                }
+            }
+        const Vote* chosen = nullptr;
+        for (const Vote& v : votes)
+            if (!chosen || v.count > chosen->count) chosen = &v;
+        if (chosen) out_.keys[m] = chosen->key;
+        // The time of the first staff that states one; 4/4 measures of no time stay unknown.
+        const ImportedTime* time = nullptr;
+        for (const Part& part : parts_) {
+            if (m >= part.measures.size()) continue;
+            const MeasureStart& start = part.measures[m];
+            for (size_t s = 0; s < start.times.size() && !time; ++s)
+                if (start.timeKnown[s]) time = &start.times[s];
+        }
+        if (time) out_.times[m] = *time;
+        bool anyTime = time != nullptr;
+
+        int ordinal = static_cast<int>(m + 1);
+        for (Part& part : parts_) {
+            if (m >= part.measures.size()) continue;
+            const MeasureStart& start = part.measures[m];
+            part.keyReported.resize(start.keys.size());
+            part.timeReported.resize(start.keys.size());
+            for (size_t s = 0; s < start.keys.size(); ++s) {
+                int staff = part.firstStaff + static_cast<int>(s) + 1;
+                std::string key, time;
+                if (!start.keys[s].held)
+                    key = "a key the host cannot hold: " + start.keyWhy[s] +
+                          "; its notes are not named";
+                else if (start.keys[s] != out_.keys[m])
+                    key = "the staff's concert key differs from the other staves' (the host "
+                          "keeps one key per measure)";
+                if (!start.timeWhy[s].empty())
+                    time = start.timeWhy[s];
+                else if (start.timeKnown[s] && anyTime && !(start.times[s] == out_.times[m]))
+                    time = "the staff's time signature differs from the other staves' (the "
+                           "host keeps one time signature per measure)";
+                // A reason is given where it starts, not again on every measure after it.
+                if (!key.empty() && key != part.keyReported[s]) Problem(part.id, ordinal, staff, key);
+                if (!time.empty() && time != part.timeReported[s])
+                    Problem(part.id, ordinal, staff, time);
+                part.keyReported[s] = key;
+                part.timeReported[s] = time;
+            }
+        }
+    }
+}
+
+void AttributeReader::ReadNumbers(pugi::xml_node root) {
+    // The first part's numbers number the measures: the host keeps one numbering.
+    std::vector<std::string> numbers;
+    pugi::xml_node first = root.child("part");
+    for (pugi::xml_node measure : first.children("measure")) {
+        if (numbers.size() >= static_cast<size_t>(score_.measureCount)) break;
+        numbers.push_back(Trim(measure.attribute("number").value()));
+    }
+    std::vector<int> unshown;
+    out_.numberRegions = MakeNumberRegions(numbers, unshown);
+    std::string id = parts_.empty() ? "" : parts_[0].id;
+    for (int measure : unshown)
+        Problem(id, measure, 0,
+                "the measure number \"" + numbers[static_cast<size_t>(measure - 1)] +
+                    "\" cannot be shown (empty, or a prefix or suffix over 23 bytes, or beyond "
+                    "the host's numbers): the measure shows its place");
+    for (size_t p = 1; p < parts_.size(); ++p) {
+        pugi::xml_node part = root.child("part");
+        for (size_t skip = 0; skip < p; ++skip) part = part.next_sibling("part");
+        int ordinal = 0;
+        for (pugi::xml_node measure : part.children("measure")) {
+            if (ordinal >= score_.measureCount) break;
+            ++ordinal;
+            std::string own = Trim(measure.attribute("number").value());
+            if (static_cast<size_t>(ordinal) <= numbers.size() &&
+                own != numbers[static_cast<size_t>(ordinal - 1)]) {
+                Problem(parts_[p].id, ordinal, 0,
+                        "the measure is numbered \"" + own + "\" where the first part has \"" +
+                            numbers[static_cast<size_t>(ordinal - 1)] +
+                            "\" (the host keeps one numbering)");
+                break;
+            }
+        }
+    }
+}
+
+void AttributeReader::RewriteEntries() {
+    // The part's first staff of each score staff, to find a staff's place in its part.
+    std::vector<int> partFirst(static_cast<size_t>(score_.staffCount), 0);
+    for (const Part& part : parts_)
+        for (int s = 0; s < part.staves; ++s)
+            partFirst[static_cast<size_t>(part.firstStaff + s)] = part.firstStaff;
+    for (ImportedLayer& layer : score_.layers) {
+        size_t inPart = static_cast<size_t>(layer.staff - 1 - partFirst[static_cast<size_t>(layer.staff - 1)]);
+        size_t measure = static_cast<size_t>(layer.measure - 1);
+        const ImportedKey& key = out_.keys[measure];
+        for (ImportedEntry& entry : layer.entries) {
+            if (entry.rest || entry.notes.size() != entry.elements.size()) continue;
+            for (size_t n = 0; n < entry.notes.size(); ++n) {
+                auto context = notes_.find(entry.elements[n]);
+                if (context == notes_.end()) continue;
+                pugi::xml_node element = context->second.element;
+                // The entry stands on its layer's staff, whatever staff a note names.
+                if (n == 0 && inPart < context->second.clefs.size())
+                    entry.clef = context->second.clefs[inPart];
+                char step = 0;
+                int alter = 0, octave = 0;
+                Transposition transposition = context->second.transposition;
+                if (pugi::xml_node pitch = element.child("pitch")) {
+                    std::string s = Trim(pitch.child_value("step"));
+                    step = s.size() == 1 ? s[0] : 0;
+                    if (pitch.child("alter") && !ReadInt(pitch.child_value("alter"), alter))
+                        step = 0;
+                    if (!ReadInt(pitch.child_value("octave"), octave)) step = 0;
+                } else if (pugi::xml_node unpitched = element.child("unpitched")) {
+                    // A display position, not a sound: no transposition moves it.
+                    std::string s = Trim(unpitched.child_value("display-step"));
+                    step = s.size() == 1 ? s[0] : 0;
+                    if (!ReadInt(unpitched.child_value("display-octave"), octave)) step = 0;
+                    transposition = Transposition();
+                }
+                if (step < 'A' || step > 'G') continue;  // the import kept its written pitch
+                TransposePitch(step, alter, octave, transposition);
+                EXNOTE& note = entry.notes[n];
+                if (key.held) {
+                    PitchToNote(step, alter, octave, key.fifths, key.minor, note.displacement,
+                                note.raiseLower);
+                } else {
+                    // A key the framework does not name: steps from C, alterations as written.
+                    note.displacement = static_cast<int16_t>(7 * (octave - 4) + StepFromC(step));
+                    note.raiseLower = static_cast<int16_t>(alter);
+                }
+            }
+        }
+    }
+}
+
+// The digits of a measure number: the first run of digits, a minus sign right before it
+// counting when it opens the text. False when the text has no digits.
+bool SplitNumber(const std::string& text, std::string& prefix, long& number, std::string& suffix) {
+    size_t begin = text.find_first_of("0123456789");
+    if (begin == std::string::npos) return false;
+    size_t end = text.find_first_not_of("0123456789", begin);
+    if (end == std::string::npos) end = text.size();
+    // Leading zeros are shown by the prefix: the digits show none.
+    while (begin + 1 < end && text[begin] == '0') ++begin;
+    bool negative = begin == 1 && text[0] == '-';
+    if (end - begin > 6) return false;
+    number = std::atol(text.substr(begin, end - begin).c_str());
+    if (negative) {
+        number = -number;
+        begin = 0;
+    }
+    prefix = text.substr(0, begin);
+    suffix = text.substr(end);
+    return true;
+}
+
+}  // namespace
+
+uint16_t KeyValue(const ImportedKey& key) {
+    if (!key.held) return kUnheldKeyValue;
+    return static_cast<uint16_t>((key.minor ? 0x0100 : 0) | (key.fifths & 0xFF));
+}
+
+int KeyShift(const Transposition& t) {
+    // A fifth is 4 steps and 7 half steps: f fifths make 7f half steps less 12 octaves, and
+    // the octaves follow from the steps.
+    return 7 * t.chromatic - 12 * t.diatonic;
+}
+
+void TransposePitch(char& step, int& alter, int& octave, const Transposition& t) {
+    int fromC = StepFromC(step);
+    int diatonic = 7 * octave + fromC + t.diatonic;
+    int semitones = 12 * octave + kSemitones[fromC] + alter + t.chromatic;
+    int newOctave = FloorDiv(diatonic, 7);
+    int newFromC = Mod(diatonic, 7);
+    step = StepChar(newFromC);
+    octave = newOctave;
+    alter = semitones - (12 * newOctave + kSemitones[newFromC]);
+}
+
+std::vector<ImportedNumberRegion> MakeNumberRegions(const std::vector<std::string>& numbers,
+                                                    std::vector<int>& unshown) {
+    const size_t kFieldBytes = 23;  // the host's prefix and suffix hold 24 bytes with the NUL
+    std::vector<ImportedNumberRegion> regions;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        int measure = static_cast<int>(i + 1);
+        const std::string& text = numbers[i];
+        ImportedNumberRegion region;
+        region.startMeasure = region.endMeasure = measure;
+        long number = 0;
+        if (SplitNumber(text, region.prefix, number, region.suffix)) {
+            region.startNumber = static_cast<int>(number);
+        } else if (!text.empty()) {
+            // No digits: the text is its prefix and its last byte, the region's only digit.
+            region.prefix = text.substr(0, text.size() - 1);
+            region.startChar = text.back();
+            if (region.startChar == 0) region.startChar = ' ';
+        } else {
+            unshown.push_back(measure);
+            continue;
+        }
+        if (region.prefix.size() > kFieldBytes || region.suffix.size() > kFieldBytes ||
+            region.startNumber < -32766 || region.startNumber > 32767) {
+            unshown.push_back(measure);
+            continue;
+        }
+        ImportedNumberRegion* last = regions.empty() ? nullptr : &regions.back();
+        bool plain = region.startChar == 0 && region.prefix.empty() && region.suffix.empty();
+        if (plain && last && last->startChar == 0 && last->prefix.empty() &&
+            last->suffix.empty() && last->endMeasure == measure - 1 &&
+            last->startNumber + (measure - last->startMeasure) == region.startNumber) {
+            last->endMeasure = measure;
+            continue;
+        }
+        regions.push_back(region);
+    }
+    return regions;
+}
+
+void ReadScoreAttributes(ImportedScore& score) {
+    AttributeReader reader(score);
+    reader.Run();
+}
+
+}  // namespace noteends
