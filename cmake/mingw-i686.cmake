@@ -1,22 +1,29 @@
-# Toolchain for the release module: Windows i686 with MinGW-w64 (Debian g++-mingw-w64-i686).
-# Only the module and the layers under it are built with it (see FX_WINDOWS_MODULE_ONLY).
+# Toolchain for the Windows build: i686 with MinGW-w64 (Debian g++-mingw-w64-i686). It makes the
+# release module, the reference host as FINALE.EXE (and its variants) and the Windows suite,
+# which run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(FX_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${FX_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${FX_MINGW_PREFIX}-g++)
+# The compilers of the posix thread model: GoogleTest needs std::mutex, which the win32 model
+# of this MinGW lacks. Its thread library is linked in statically like the runtime (below).
+set(CMAKE_C_COMPILER ${FX_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${FX_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${FX_MINGW_PREFIX}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${FX_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# The module must load on a machine with nothing but the system DLLs: the C++ runtime and
-# libgcc are linked in statically.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# The module must load on a machine with nothing but the system DLLs: the C++ runtime, libgcc
+# and the thread library are linked in statically (so are they into the programs).
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# The Windows build makes the release module only: no tests, reference host, tools or
-# benchmarks (they need the POSIX platform layer and qemu).
-set(FX_WINDOWS_MODULE_ONLY ON CACHE BOOL "Build only the plug-in module and its layers")
+# Test programs and the host programs run under Wine (Debian wine, wine32:i386).
+if(NOT DEFINED FX_WINE)
+  find_program(FX_WINE NAMES wine)
+endif()
+if(FX_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${FX_WINE})
+endif()

@@ -29,7 +29,7 @@ typedef uint32_t(FXCALL* StepProc)(uint32_t tag, void* address, void* bytes, int
 template <typename Proc>
 Proc LookUp(const char* name) {
     // Through an object pointer: the generic FARPROC type says nothing of the real signature.
-    return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(GetFinaleHandle(), name)));
+    return reinterpret_cast<Proc>(reinterpret_cast<void*>(FindHostFunction(name)));
 }
 
 // The host's record load, looked up once; the mapped save reads source records through it too.

@@ -103,7 +103,7 @@ EXTGF2005a* FXCALL FX_LoadTGF(uint32_t orderList, int32_t slot, int32_t measure,
                               int32_t loadMode, uint32_t version) {
     // Counted before the call: a load that fails is counted too.
     ++LoadedTGFCounter;
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_LoadTGF");
+    static const FARPROC fpProc = FindHostFunction("FX_LoadTGF");
     if (fpProc == nullptr) {
         return nullptr;
     }
@@ -117,7 +117,7 @@ EXTGF2005a* FXCALL FX_LoadTGF(uint32_t orderList, int32_t slot, int32_t measure,
 
 int32_t FXCALL FX_SaveTGF(EXTGF2005a* frame, uint32_t version) {
     CleanTGF(frame, true);
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_SaveTGF");
+    static const FARPROC fpProc = FindHostFunction("FX_SaveTGF");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -127,7 +127,7 @@ int32_t FXCALL FX_SaveTGF(EXTGF2005a* frame, uint32_t version) {
 
 int32_t FXCALL FX_FreeTGF(EXTGF2005a* frame, uint32_t version) {
     --LoadedTGFCounter;
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_FreeTGF");
+    static const FARPROC fpProc = FindHostFunction("FX_FreeTGF");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -137,7 +137,7 @@ int32_t FXCALL FX_FreeTGF(EXTGF2005a* frame, uint32_t version) {
 
 int32_t FXCALL FX_InsertEXENTRY(EXTGF2005a* frame, int32_t index, int32_t count, uint32_t version) {
     CleanTGF(frame, true);
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_InsertEXENTRY");
+    static const FARPROC fpProc = FindHostFunction("FX_InsertEXENTRY");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -148,7 +148,7 @@ int32_t FXCALL FX_InsertEXENTRY(EXTGF2005a* frame, int32_t index, int32_t count,
 
 int32_t FXCALL FX_DeleteEXENTRY(EXTGF2005a* frame, int32_t index, int32_t count, uint32_t version) {
     CleanTGF(frame, true);
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_DeleteEXENTRY");
+    static const FARPROC fpProc = FindHostFunction("FX_DeleteEXENTRY");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -159,7 +159,7 @@ int32_t FXCALL FX_DeleteEXENTRY(EXTGF2005a* frame, int32_t index, int32_t count,
 
 int32_t FXCALL FX_ReduceEntries(FXWord frame, uint32_t version) {
     CleanTGF(reinterpret_cast<EXTGF2005a*>(static_cast<uintptr_t>(frame.value)), true);
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_ReduceEntries");
+    static const FARPROC fpProc = FindHostFunction("FX_ReduceEntries");
     if (fpProc == nullptr) {
         return 0;
     }

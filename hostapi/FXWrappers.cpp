@@ -19,6 +19,11 @@ HMODULE GetFinaleHandle() {
     return hFinale;
 }
 
+FARPROC FindHostFunction(const char* name) {
+    HMODULE host = GetFinaleHandle();
+    return host != nullptr ? GetProcAddress(host, name) : nullptr;
+}
+
 // What a generated wrapper answers when the host lacks its function. A wrapper whose
 // function the host is assumed to export answers 0 (null) and calls nothing.
 #define FX_LACKS_ANSWERS(value) (value)
@@ -31,7 +36,7 @@ HMODULE GetFinaleHandle() {
 #define FX_DEFINE_RECORD(name, slots, result, lacks)
 #define FX_DEFINE_GEN(name, slots, result, lacks)                                       \
     extern "C" FX_RESULT_TYPE_##result FXCALL name(FX_PARAMS slots) {                   \
-        static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), #name);         \
+        static const FARPROC fpProc = FindHostFunction(#name);         \
         if (fpProc == nullptr) {                                                        \
             return static_cast<FX_RESULT_TYPE_##result>(FX_LACKS_##lacks);              \
         }                                                                               \
@@ -58,7 +63,7 @@ int32_t FXCALL FX_StartFinaleEdit(FXWord undoText, uint32_t version) {
     // Raised whether or not the host can open the edit: a caller that receives 0 does not
     // end it, so the count stays raised.
     ++FinaleEditDepth;
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_StartFinaleEdit");
+    static const FARPROC fpProc = FindHostFunction("FX_StartFinaleEdit");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -72,7 +77,7 @@ int32_t FXCALL FX_EndFinaleEdit(uint32_t version) {
         return 1;
     }
     --FinaleEditDepth;
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_EndFinaleEdit");
+    static const FARPROC fpProc = FindHostFunction("FX_EndFinaleEdit");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -85,7 +90,7 @@ void FXCALL FX_CancelFinaleEdit(uint32_t version) {
         return;
     }
     --FinaleEditDepth;
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_CancelFinaleEdit");
+    static const FARPROC fpProc = FindHostFunction("FX_CancelFinaleEdit");
     if (fpProc == nullptr) {
         return;
     }
@@ -94,7 +99,7 @@ void FXCALL FX_CancelFinaleEdit(uint32_t version) {
 }
 
 int32_t FXCALL FX_ShowHideDlgItem(FXWord dialog, FXWord item, int32_t show, uint32_t version) {
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_ShowHideDlgItem");
+    static const FARPROC fpProc = FindHostFunction("FX_ShowHideDlgItem");
     if (version > kLastVersionWithoutDialogItems && fpProc != nullptr) {
         using HostFunction = uint32_t(FXCALL*)(uint32_t, uint32_t, uint32_t, uint32_t);
         return fxslot::ResultW(fxslot::As<HostFunction>(fpProc)(
@@ -107,7 +112,7 @@ int32_t FXCALL FX_ShowHideDlgItem(FXWord dialog, FXWord item, int32_t show, uint
 }
 
 int32_t FXCALL FX_GetDlgCntl(FXWord dialog, FXWord item, uint32_t version) {
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_GetDlgCntl");
+    static const FARPROC fpProc = FindHostFunction("FX_GetDlgCntl");
     if (version > kLastVersionWithoutDialogItems && fpProc != nullptr) {
         using HostFunction = uint32_t(FXCALL*)(uint32_t, uint32_t, uint32_t);
         return fxslot::ResultW(fxslot::As<HostFunction>(fpProc)(fxslot::W(dialog), fxslot::W(item),
@@ -119,7 +124,7 @@ int32_t FXCALL FX_GetDlgCntl(FXWord dialog, FXWord item, uint32_t version) {
 }
 
 int32_t FXCALL FX_AnalyzeChord(FXWord first, FXWord second, FXWord third, uint32_t version) {
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_AnalyzeChord");
+    static const FARPROC fpProc = FindHostFunction("FX_AnalyzeChord");
     if (fpProc == nullptr) {
         return 0;
     }
@@ -132,7 +137,7 @@ int32_t FXCALL FX_AnalyzeChord(FXWord first, FXWord second, FXWord third, uint32
 }
 
 int32_t FXCALL FX_GetPartName(int32_t part, uint32_t version) {
-    static const FARPROC fpProc = GetProcAddress(GetFinaleHandle(), "FX_GetPartName");
+    static const FARPROC fpProc = FindHostFunction("FX_GetPartName");
     if (fpProc == nullptr) {
         return static_cast<int32_t>(reinterpret_cast<uintptr_t>(kBlankPartName));
     }

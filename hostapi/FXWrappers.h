@@ -16,6 +16,12 @@
 // is loaded, and then null for the life of the process.
 HMODULE GetFinaleHandle();
 
+// The host function of that name in the host's module, or null when the host lacks it. Without
+// a host module it answers null without asking Windows at all: GetProcAddress with a null
+// module searches the process's main executable, whose exports are not the host's. Every
+// wrapper makes this lookup once, on its first call.
+FARPROC FindHostFunction(const char* name);
+
 // Open undoable host edits: raised by FX_StartFinaleEdit, lowered by FX_EndFinaleEdit and
 // FX_CancelFinaleEdit while above 0. Never below 0.
 extern int32_t FinaleEditDepth;

@@ -551,7 +551,7 @@ bool Document::CopyMusic(const ECELLPOS& start, const ECELLPOS& end, bool cut, M
                 copied.slotOffset = s;
                 copied.measureOffset = m;
                 copied.layer = layer;
-                copied.entries = *entries;
+                copied.entries.assign(entries->begin(), entries->end());
                 copied.tuplets = CellTuplets(cell);
                 result.cells.push_back(std::move(copied));
             }

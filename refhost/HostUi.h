@@ -20,7 +20,23 @@ struct MessageBoxCall {
     UINT type = 0;
 };
 
-class HostUi : public platform::UiSink {
+#if defined(_WIN32)
+// Windows: the module's message boxes and beeps go to the system itself and nothing routes
+// them here; the class keeps its script and records for code built on both systems.
+class HostUiBase {
+public:
+    virtual ~HostUiBase() = default;
+    virtual int MessageBox(HWND owner, const char* text, const char* caption, UINT type) = 0;
+    virtual HWND ActiveWindow() = 0;
+    virtual BOOL Beep(UINT type) = 0;
+    virtual HWND DialogItem(HWND dialog, int itemId) = 0;
+    virtual BOOL Show(HWND window, int command) = 0;
+};
+#else
+typedef platform::UiSink HostUiBase;
+#endif
+
+class HostUi : public HostUiBase {
 public:
     // Answers queued for the next message boxes, in order; once used up, every box answers
     // the default answer (IDOK at first).

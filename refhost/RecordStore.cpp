@@ -169,8 +169,13 @@ void RecordStore::Install(ReferenceHost& host) {
 }
 
 void RecordStore::Install(HMODULE module) {
+#if defined(_WIN32)
+    // A Windows module's export table is fixed when it is linked.
+    (void)module;
+#else
     for (const auto& function : Functions())
         platform::SetExport(module, function.first, function.second);
+#endif
 }
 
 RecordStore::RecordStore() {

@@ -92,6 +92,7 @@ public:
     // are exported under their FX_ names with every Install. Host().Install() calls it.
     static void Install(ReferenceHost& host);
     // Exports the six record calls from another registered module (a host of a test's own).
+    // POSIX only: on Windows it does nothing (an export table is fixed at link time).
     static void Install(HMODULE module);
 
     RecordStore();

@@ -746,19 +746,27 @@ ReferenceHost::ReferenceHost() : state_(new State()) {
 
 HMODULE ReferenceHost::Install(const char* moduleName) {
     State& state = *state_;
+#if defined(_WIN32)
+    // The executable's export table carries the host functions; nothing to register.
+    (void)moduleName;
+    HMODULE module = GetModuleHandleA(nullptr);
+#else
     HMODULE module = platform::RegisterModule(moduleName ? moduleName : "FINALE.EXE");
+#endif
     if (std::find(state.modules.begin(), state.modules.end(), module) == state.modules.end())
         state.modules.push_back(module);
     else
         std::swap(*std::find(state.modules.begin(), state.modules.end(), module),
                   state.modules.back());
     state.hidden.clear();
+#if !defined(_WIN32)
     for (const auto& item : state.exports)
         platform::SetExport(module, item.first.c_str(), item.second);
     if (!state.uiInstalled) {
         state.uiInstalled = true;
         platform::SetUiSink(&state.ui);
     }
+#endif
     if (!state.recordFunctionsInstalled) {
         state.recordFunctionsInstalled = true;
         InstallRecordFunctions(*this);
@@ -775,7 +783,9 @@ HMODULE ReferenceHost::Module() const {
 }
 
 void ReferenceHost::Uninstall() {
+#if !defined(_WIN32)
     for (HMODULE module : state_->modules) platform::UnregisterModule(module);
+#endif
     state_->modules.clear();
 }
 
@@ -789,7 +799,22 @@ void ReferenceHost::AddExport(const char* name, void* address) {
     else
         it->second = address;
     if (state.hidden.count(name) != 0) return;
+#if !defined(_WIN32)
     for (HMODULE module : state.modules) platform::SetExport(module, name, address);
+#endif
+}
+
+void* ReferenceHost::ExportAddress(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const auto& item : state_->exports)
+        if (item.first == name) return item.second;
+    return nullptr;
+}
+
+std::vector<std::string> ReferenceHost::ExportNames() const {
+    std::vector<std::string> names;
+    for (const auto& item : state_->exports) names.push_back(item.first);
+    return names;
 }
 
 Document& ReferenceHost::Reset() {
@@ -958,8 +983,12 @@ void ReferenceHost::HideFunction(const char* name, bool hidden) {
         state.hidden.insert(name);
     else
         state.hidden.erase(name);
+#if defined(_WIN32)
+    (void)address;
+#else
     for (HMODULE module : state.modules)
         platform::SetExport(module, name, hidden ? nullptr : address);
+#endif
 }
 
 int ReferenceHost::EditDepth() const {

@@ -65,6 +65,10 @@ public:
     // Registers the module and every host function under its FX_ name (and the record calls,
     // see InstallRecordFunctions). Installing again under the same name only restores
     // hidden functions; under another name registers that module too. Answers the module.
+    // Windows: the executable itself is the host module and its export table is fixed
+    // (WindowsExports.cpp), so the name the module finds is the executable's file name;
+    // Install answers the executable's handle, and Uninstall and HideFunction change no
+    // lookup (tests of hidden functions and of registered names are POSIX-only).
     HMODULE Install(const char* moduleName = "FINALE.EXE");
     bool IsInstalled() const;
     HMODULE Module() const;  // the last module installed, null before Install
@@ -74,6 +78,10 @@ public:
     // Adds a host function of another host part (the record calls) to the exports, now and at
     // every later Install. Counted and refusable when it calls BeginCall.
     void AddExport(const char* name, void* address);
+    // The host function exported under a name (hidden or not); null for a name it lacks.
+    void* ExportAddress(const char* name) const;
+    // Every exported name, in the order of registration.
+    std::vector<std::string> ExportNames() const;
 
     // ---- Documents ---------------------------------------------------------------------
     // A fresh start for a test: every document closed, one new empty document (number 1) made

@@ -1,5 +1,6 @@
-// A process with no host module at all: the null module handle is kept, every wrapper looks
-// its function up once and answers its default, and those without a defined default (the
+// A process with no host module at all: the null module handle is kept, no wrapper asks Windows
+// for a function (GetProcAddress with a null module would search the main executable), every
+// wrapper answers its default, and those without a defined default (the
 // functions assumed present) answer 0 or null and touch nothing.
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST_F(NoHostTest, EndingWithoutAnOpenEditLooksNothingUp) {
     EXPECT_EQ(platform::ModuleLookupCount(), 0);
 }
 
-TEST_F(NoHostTest, EveryWrapperAnswersItsDefaultAndLooksUpOnce) {
+TEST_F(NoHostTest, EveryWrapperAnswersItsDefaultWithoutAskingForItsFunction) {
     EXTGF2005a emptyFrame{};
     const uint32_t frameSlot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&emptyFrame));
     for (const probe::WrapperCase& c : probe::WrapperCases()) {
@@ -80,7 +81,7 @@ TEST_F(NoHostTest, EveryWrapperAnswersItsDefaultAndLooksUpOnce) {
                     break;
             }
         }
-        EXPECT_EQ(platform::ProcLookupCount(c.name), 1) << c.name;
+        EXPECT_EQ(platform::ProcLookupCount(c.name), 0) << c.name;
     }
     EXPECT_EQ(GetFinaleHandle(), nullptr);
     EXPECT_EQ(platform::ModuleLookupCount(), 2);  // "FINALE.EXE", "FINDEMO.EXE": once
@@ -95,7 +96,7 @@ TEST_F(NoHostTest, TheNullHandleIsKeptAndTheSearchNeverRepeated) {
         EXPECT_EQ(FX_GetMaxLayers(kHostVersionWord), 4);
     }
     EXPECT_EQ(platform::ModuleLookupCount(), searches);
-    EXPECT_EQ(platform::ProcLookupCount("FX_GetMaxLayers"), 1);
+    EXPECT_EQ(platform::ProcLookupCount("FX_GetMaxLayers"), 0);
 }
 
 TEST_F(NoHostTest, EditsWithoutTheHostStillCountTheirDepth) {

@@ -660,6 +660,7 @@ TEST_F(EnigmaDataTest, PageFormatIsStructuredForTheScoreARunForPartsAndTheHostsO
 
 // ---- Binding -----------------------------------------------------------------------------
 
+#if !defined(_WIN32)  // lookups are counted by the POSIX platform layer
 TEST_F(EnigmaDataTest, EachRecordWrapperLooksItsHostFunctionUpOnce) {
     const char* names[] = {"FX_LoadEData",   "FX_SaveEData",     "FX_CreateEData",
                            "FX_DeleteEData", "FX_PreviousEData", "FX_NextEData"};
@@ -685,6 +686,7 @@ TEST_F(EnigmaDataTest, EachRecordWrapperLooksItsHostFunctionUpOnce) {
     for (const char* name : names) EXPECT_EQ(platform::ProcLookupCount(name), before[name]) << name;
     for (const char* name : names) EXPECT_EQ(host().CallCount(name), 2) << name;
 }
+#endif
 
 TEST_F(EnigmaDataTest, LoadWithoutASizeOrAnAddressFailsWithoutCallingTheHost) {
     store().Put(kTagMeasure, Item(1), Counting(26));

@@ -357,6 +357,7 @@ TEST_F(RecordStoreTest, SavesWithoutBytesOrWithoutASizeAreRefused) {
     EXPECT_EQ(store().Count(kItemTag), 0);
 }
 
+#if !defined(_WIN32)  // registers a module: POSIX platform layer
 TEST_F(RecordStoreTest, TheRecordCallsCanBeExportedFromAnotherModuleAtTheSameAddresses) {
     HMODULE other = platform::RegisterModule("RECORDHOST.EXE");
     RecordStore::Install(other);
@@ -368,6 +369,7 @@ TEST_F(RecordStoreTest, TheRecordCallsCanBeExportedFromAnotherModuleAtTheSameAdd
     }
     platform::UnregisterModule(other);
 }
+#endif
 
 TEST_F(RecordStoreTest, EachDocumentHasItsOwnStoreAndResetEmptiesIt) {
     store().Put(kItemTag, Key(1), Bytes({1}));

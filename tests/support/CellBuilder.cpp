@@ -1,4 +1,5 @@
-// The compact cell notation of CellBuilder.h: parsing into entry records and rendering back.
+// The compact cell notation of CellBuilder.h (refhost/CellText.h) for tests: building cells and
+// rendering cells, frames and entry arrays.
 #include "tests/support/CellBuilder.h"
 
 #include <gtest/gtest.h>
