@@ -207,7 +207,8 @@ DocumentState Capture(const refhost::Document& doc) {
                             {entries[static_cast<size_t>(tuplet.entryIndex)].entryNumber,
                              tuplet.number, TupletValues(tuplet)});
                 }
-                for (const EXENTRY& entry : entries) state.entryNumbers.push_back(entry.entryNumber);
+                for (const EXENTRY& entry : entries)
+                    state.entryNumbers.push_back(uint32_t{entry.entryNumber});  // packed: by value
                 state.order.push_back(place);
                 state.cells[place] = cellState;
             }
