@@ -97,24 +97,9 @@ bool FCNoteEntryCell::_SetupEntries() {
                 static_cast<int16_t>(FX_SlotToInst(staffSlot, staffOrderList, kHostVersionWord));
             staffKnown = true;
         }
-        // Room for the whole frame first: an Add that cannot grow deletes what it was given,
-        // and a neighbour must never be linked to an entry the cell does not hold.
-        if (!_RequireElement(frame->entryCount)) {
-            ClearAll();
-            return false;
-        }
+        // Each layer's entries are a chain of their own.
         FCNoteEntry* previous = nullptr;
-        for (int i = 0; i < frame->entryCount; ++i) {
-            FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous, staff);
-            if (entry == nullptr || !entry->_HasAllNotes()) {
-                delete entry;
-                ClearAll();
-                return false;
-            }
-            Add(entry);
-            if (previous != nullptr) previous->_SetNext(entry);
-            previous = entry;
-        }
+        if (!_AppendFrameEntries(frame, staff, &previous)) return false;
     }
     return true;
 }

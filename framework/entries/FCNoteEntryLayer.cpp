@@ -88,23 +88,9 @@ bool FCNoteEntryLayer::_SetupEntries() {
         if (frame == nullptr || frame->entries == nullptr || frame->entryCount <= 0) continue;
         const int16_t staff =
             static_cast<int16_t>(FX_SlotToInst(frame->slot, frame->orderList, kHostVersionWord));
-        // Room first: an Add that cannot grow deletes what it was given, and a neighbour must
-        // never be linked to an entry the layer does not hold.
-        if (!_RequireElement(frame->entryCount)) {
-            ClearAll();
-            return false;
-        }
-        for (int i = 0; i < frame->entryCount; ++i) {
-            FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, previous, staff);
-            if (entry == nullptr || !entry->_HasAllNotes()) {
-                delete entry;
-                ClearAll();
-                return false;
-            }
-            Add(entry);
-            if (previous != nullptr) previous->_SetNext(entry);
-            previous = entry;
-        }
+        // The chain runs on across measures: the first entry of a measure follows the last
+        // entry of the previous loaded one.
+        if (!_AppendFrameEntries(frame, staff, &previous)) return false;
     }
     return true;
 }

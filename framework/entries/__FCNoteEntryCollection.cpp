@@ -23,3 +23,23 @@ bool __FCNoteEntryCollection::_CopyEntries(EXTGF2005a* source, EXTGF2005a* targe
     }
     return true;
 }
+
+bool __FCNoteEntryCollection::_AppendFrameEntries(EXTGF2005a* frame, int16_t staff,
+                                                  FCNoteEntry** previous) {
+    if (!_RequireElement(frame->entryCount)) {
+        ClearAll();
+        return false;
+    }
+    for (int i = 0; i < frame->entryCount; ++i) {
+        FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, *previous, staff);
+        if (entry == nullptr || !entry->_HasAllNotes()) {
+            delete entry;
+            ClearAll();
+            return false;
+        }
+        Add(entry);
+        if (*previous != nullptr) (*previous)->_SetNext(entry);
+        *previous = entry;
+    }
+    return true;
+}

@@ -23,4 +23,12 @@ public:
     // target or make room for every copy (the target is then not to be saved), for a null
     // frame, or for a frame copied onto itself (nothing done).
     bool _CopyEntries(EXTGF2005a* source, EXTGF2005a* target);
+
+protected:
+    // Appends one entry object per record of `frame` (of staff number `staff`), each linked
+    // after *previous, which then names the last one (null: the first starts a chain). Room
+    // for the whole frame is made first: an Add that cannot grow deletes what it was given,
+    // and a neighbour must never be linked to an entry the collection does not hold. False,
+    // with every entry object deleted and the collection emptied, when memory runs out.
+    bool _AppendFrameEntries(EXTGF2005a* frame, int16_t staff, FCNoteEntry** previous);
 };
