@@ -27,7 +27,7 @@ protected:
         ScoreFixture::SetUp();
         MakeScore(1, 8);
     }
-    // A region object as the spec describes, loaded from the document.
+    // A region object with the given settings, loaded from the document.
     std::unique_ptr<FCMeasureNumberRegion> Region(const MeasureNumberRegionSpec& spec) {
         const int item = doc().AddMeasureNumberRegion(spec);
         EXPECT_NE(item, 0);

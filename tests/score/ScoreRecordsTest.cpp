@@ -108,7 +108,7 @@ TEST_F(ScoreRecordsTest, TheCurrentStaffSpecIsTheStaffRecordWithTheClefInEffect)
         EXPECT_EQ(spec.GetTransposeInterval(), -7);
         EXPECT_EQ(WordAt(spec.GetDataPointer(), 16), clefs[i]);
         EXPECT_EQ(cell.GetItemAt(i)->GetClefIndex(), clefs[i]);
-        EXPECT_FALSE(spec.Save()) << "the host computes the spec; it is not stored";
+        EXPECT_FALSE(spec.Save()) << "the host computes the staff settings at a moment; they are not stored";
     }
     EXPECT_EQ(WordAt(doc().StaffRecord(5), 16), 3);
 

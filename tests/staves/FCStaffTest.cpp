@@ -177,7 +177,7 @@ TEST_F(StaffTest, CurrentStaffSpecLoadsAtTheEntrysStaffMeasureAndPosition) {
     ASSERT_TRUE(cell.Load());
     FCNoteEntry* entry = cell.GetItemAt(1);
     ASSERT_NE(entry, nullptr);
-    // The host computes the spec from the staff record.
+    // The host computes the staff settings at a moment from the staff record.
     store().Put(kStaffTag, Key(3), StaffBytes(0x20F9, 0));
 
     FCCurrentStaffSpec spec;
