@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Fraction.h"
+
 namespace corpus {
 
-struct Fraction {
-    int64_t n = 0;
-    int64_t d = 1;
-};
-Fraction F(int64_t n, int64_t d);
-Fraction operator+(Fraction a, Fraction b);
-Fraction operator-(Fraction a, Fraction b);
-bool operator==(Fraction a, Fraction b);
-bool operator<(Fraction a, Fraction b);
-std::string ToString(Fraction a);
+using testsupport::F;
+using testsupport::Fraction;
+using testsupport::ToString;
 
 struct Event {
     Fraction start;     // quarters from the start of the measure

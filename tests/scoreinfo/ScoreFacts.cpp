@@ -9,37 +9,9 @@ namespace facts {
 
 namespace {
 
-int64_t Gcd(int64_t a, int64_t b) {
-    a = a < 0 ? -a : a;
-    b = b < 0 ? -b : b;
-    while (b) {
-        int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a ? a : 1;
-}
-
-std::string Trim(const char* text) {
-    std::string s(text);
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
-Fraction Decimal(const char* text) {
-    int64_t n = 0, d = 1;
-    bool point = false, negative = false;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '-') negative = true;
-        if (*p == '.') point = true;
-        if (*p >= '0' && *p <= '9') {
-            n = n * 10 + (*p - '0');
-            if (point) d *= 10;
-        }
-    }
-    return Make(negative ? -n : n, d);
-}
+using testsupport::Decimal;
+using testsupport::F;
+using testsupport::Trim;
 
 int Int(const char* text) {
     return std::atoi(Trim(text).c_str());
@@ -165,24 +137,6 @@ struct StaffState {
 
 }  // namespace
 
-Fraction Make(int64_t n, int64_t d) {
-    if (d < 0) {
-        n = -n;
-        d = -d;
-    }
-    int64_t g = Gcd(n, d);
-    return Fraction{n / g, d / g};
-}
-Fraction Add(Fraction a, Fraction b) {
-    return Make(a.n * b.d + b.n * a.d, a.d * b.d);
-}
-bool Same(Fraction a, Fraction b) {
-    return a.n == b.n && a.d == b.d;
-}
-std::string Text(Fraction a) {
-    return std::to_string(a.n) + "/" + std::to_string(a.d);
-}
-
 std::string KeyName(int fifths, bool minor) {
     int letter = 0, alter = 0;
     TonicOf(fifths, minor, letter, alter);
@@ -220,7 +174,7 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
         staffCount += fact.staves;
         std::vector<StaffState> staves(static_cast<size_t>(fact.staves));
         std::vector<Interval> first;
-        Fraction divisions = Make(1, 1);
+        Fraction divisions = F(1, 1);
         std::string time, timeWhy = "no time signature stated";
         Fraction nominal;  // quarters of the time signature in effect; 0 when none
         int ordinal = 0;
@@ -302,7 +256,7 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                                     if (plus == std::string::npos) break;
                                     at = plus + 1;
                                 }
-                                nominal = Make(4 * total, Int(type.c_str()));
+                                nominal = F(4 * total, Int(type.c_str()));
                             }
                             if (e.child("senza-misura"))
                                 timeWhy = "senza misura";
@@ -318,8 +272,8 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                 } else if (name == "backup" || name == "forward") {
                     start();
                     Fraction length = Decimal(child.child_value("duration"));
-                    Fraction quarters = Make(length.n * divisions.d, length.d * divisions.n);
-                    cursor = Add(cursor, name == "backup" ? Make(-quarters.n, quarters.d) : quarters);
+                    Fraction quarters = F(length.n * divisions.d, length.d * divisions.n);
+                    cursor = cursor + (name == "backup" ? F(-quarters.n, quarters.d) : quarters);
                     if (content.n * cursor.d < cursor.n * content.d) content = cursor;
                 } else if (name == "note") {
                     start();
@@ -330,7 +284,7 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                     bool grace = static_cast<bool>(child.child("grace"));
                     if (!chord && !grace) {
                         Fraction length = Decimal(child.child_value("duration"));
-                        cursor = Add(cursor, Make(length.n * divisions.d, length.d * divisions.n));
+                        cursor = cursor + F(length.n * divisions.d, length.d * divisions.n);
                         if (content.n * cursor.d < cursor.n * content.d) content = cursor;
                     }
                     lastVoice = voice;
@@ -375,9 +329,9 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
             Fraction shift;
             if ((ordinal == 1 || implicit) && !last && content.n > 0 &&
                 content.n * nominal.d < nominal.n * content.d)
-                shift = Add(nominal, Make(-content.n, content.d));
+                shift = nominal - content;
             for (size_t i = firstNote; i < facts.notes.size(); ++i) {
-                Fraction at = Add(facts.notes[i].onset, shift);
+                Fraction at = facts.notes[i].onset + shift;
                 int64_t units = at.n * 1024;
                 facts.notes[i].hostUnits = units >= 0 ? units / at.d : -((-units + at.d - 1) / at.d);
             }

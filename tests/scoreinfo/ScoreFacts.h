@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Fraction.h"
+
 namespace facts {
 
 // Exact quarters.
-struct Fraction {
-    int64_t n = 0;
-    int64_t d = 1;
-};
-Fraction Make(int64_t n, int64_t d);
-Fraction Add(Fraction a, Fraction b);
-bool Same(Fraction a, Fraction b);
-std::string Text(Fraction a);  // "3/2", "0/1"
+using testsupport::Fraction;
 
 // The key at a measure's start on one staff, as the score states it, moved to concert pitch.
 struct KeyFact {

@@ -290,7 +290,7 @@ void CheckOutput(const std::string& name, const facts::Facts& facts, const std::
     std::map<Group, std::vector<const facts::NoteFact*>> expected;
     for (const facts::NoteFact& note : facts.notes)
         expected[Group{note.part, note.measure, note.voice,
-                       facts::Text(facts::Make(note.hostUnits, 1024))}]
+                       testsupport::ToString(testsupport::F(note.hostUnits, 1024))}]
             .push_back(&note);
 
     for (auto& group : expected) {
@@ -298,7 +298,7 @@ void CheckOutput(const std::string& name, const facts::Facts& facts, const std::
         const facts::NoteFact& first = *want[0];
         std::string where = name + " part " + first.part + " measure " +
                             std::to_string(first.measure) + " voice " + first.voice + " at " +
-                            facts::Text(first.onset);
+                            testsupport::ToString(first.onset);
         std::vector<Listed> got;
         auto found = listed.find(group.first);
         if (found != listed.end()) {
