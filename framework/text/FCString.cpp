@@ -269,13 +269,36 @@ bool FCString::Contains(FCString* other) const {
     if (other == nullptr) return false;
     const int count = other->_length;
     if (count == 0) return true;
-    for (int start = 0; start + count <= _length; ++start) {
-        if (std::memcmp(_units + start, other->_units,
-                        static_cast<size_t>(count) * sizeof(short)) == 0) {
-            return true;
+    if (count > _length) return false;
+    const short* pattern = other->_units;
+    // Knuth-Morris-Pratt: linear in both lengths, so that a long text that nearly repeats the
+    // searched one (many units alike, a different last one) is not compared over and over.
+    // border[i]: the length of the longest proper prefix of pattern[0..i] that also ends it.
+    int* border = new (std::nothrow) int[static_cast<size_t>(count)];
+    if (border == nullptr) {
+        // Without room for the table, compare at every start.
+        for (int start = 0; start + count <= _length; ++start) {
+            if (std::memcmp(_units + start, pattern, static_cast<size_t>(count) * sizeof(short)) ==
+                0) {
+                return true;
+            }
         }
+        return false;
     }
-    return false;
+    border[0] = 0;
+    for (int i = 1, k = 0; i < count; ++i) {
+        while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
+        if (pattern[i] == pattern[k]) ++k;
+        border[i] = k;
+    }
+    bool found = false;
+    for (int i = 0, matched = 0; i < _length && !found; ++i) {
+        while (matched > 0 && _units[i] != pattern[matched]) matched = border[matched - 1];
+        if (_units[i] == pattern[matched]) ++matched;
+        found = matched == count;
+    }
+    delete[] border;
+    return found;
 }
 
 bool FCString::IsCharacter(int index, short unit) const {

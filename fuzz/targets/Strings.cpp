@@ -4,6 +4,7 @@
 // plain model of their units.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,8 +60,21 @@ Units UnitsOfText(const std::string& text) {
 void Check(const FCString& string, const Units& model) {
     FUZZ_CHECK(string.GetLength() == static_cast<int>(model.size()));
     FUZZ_CHECK(string.GetLength() == 0 || string.GetCapacity() > string.GetLength());
-    for (size_t i = 0; i < model.size(); ++i) FUZZ_CHECK(string.GetItemAt(static_cast<int>(i)) == model[i]);
+    // Every unit of a short string; a long one (self-appends reach the longest a string holds
+    // in a few steps) by its ends and a spread of units between, so that fuzzing stays fast.
+    const size_t step = model.size() <= 4096 ? 1 : model.size() / 64;
+    for (size_t i = 0; i < model.size(); i += step)
+        FUZZ_CHECK(string.GetItemAt(static_cast<int>(i)) == model[i]);
+    if (!model.empty())
+        FUZZ_CHECK(string.GetItemAt(static_cast<int>(model.size() - 1)) == model.back());
     FUZZ_CHECK(string.GetItemAt(-1) == 0 && string.GetItemAt(string.GetLength()) == 0);
+}
+
+// What an append or insert does to the model: a result longer than a string holds is refused
+// and leaves the string as it was.
+void Splice(Units& model, size_t at, const Units& added) {
+    if (model.size() + added.size() > static_cast<size_t>(FCString::kMaxLength)) return;
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
 }
 
 std::string CForm(const Units& units) {
@@ -110,20 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2: {
                 const short unit = static_cast<short>(in.Byte() | (in.Byte() << 8));
                 s.Append(unit);
-                m.push_back(unit);
+                Splice(m, m.size(), Units{unit});
                 break;
             }
             case 3: {
                 const Units added = otherModel;
                 s.Append(&other);
-                m.insert(m.end(), added.begin(), added.end());
+                Splice(m, m.size(), added);
                 break;
             }
             case 4: {
                 const std::string text = in.Text();
                 s.Append(text.c_str());
-                const Units added = UnitsOfText(text);
-                m.insert(m.end(), added.begin(), added.end());
+                Splice(m, m.size(), UnitsOfText(text));
                 break;
             }
             case 5: {
@@ -131,13 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const int position = in.Position();
                 if (position < 0 || position > 4000) break;  // no caller passes these
                 s.Insert(text.c_str(), position);
-                Units result;
-                for (int i = 0; i < position; ++i)
-                    result.push_back(i < static_cast<int>(m.size()) ? m[static_cast<size_t>(i)] : 0);
-                const Units added = UnitsOfText(text);
-                result.insert(result.end(), added.begin(), added.end());
-                for (size_t i = static_cast<size_t>(position); i < m.size(); ++i) result.push_back(m[i]);
-                m = result;
+                // Inserting beyond the end first pads the string with zero units.
+                const size_t at = static_cast<size_t>(position);
+                Units added(at > m.size() ? at - m.size() : 0, 0);
+                const Units textUnits = UnitsOfText(text);
+                added.insert(added.end(), textUnits.begin(), textUnits.end());
+                if (!added.empty()) Splice(m, std::min(m.size(), at), added);
                 break;
             }
             case 6: {
@@ -149,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 7: {
                 const int value = in.Int();
                 s.AppendInteger(value);
-                const Units added = UnitsOfText(std::to_string(value));
-                m.insert(m.end(), added.begin(), added.end());
+                Splice(m, m.size(), UnitsOfText(std::to_string(value)));
                 break;
             }
             case 8: {

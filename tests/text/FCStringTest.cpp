@@ -168,6 +168,9 @@ TEST(FCStringTest, ContainsComparesUnitsNotBytes) {
         {{'a', 0, 'c'}, {0, 'c'}, true},
         {{static_cast<short>(0x0141)}, {'A'}, false},
         {{'a', 'a', 'b'}, {'a', 'b'}, true},
+        {{'a', 'b', 'a', 'b', 'a', 'c'}, {'a', 'b', 'a', 'c'}, true},
+        {{'a', 'a', 'a', 'b', 'a', 'a'}, {'a', 'a', 'b', 'a', 'a', 'a'}, false},
+        {{'a', 'b', 'c', 'a', 'b', 'd'}, {'a', 'b', 'd'}, true},
     };
     for (const Case& c : cases) {
         FCString text;
@@ -176,6 +179,20 @@ TEST(FCStringTest, ContainsComparesUnitsNotBytes) {
         SetUnits(part, c.part);
         EXPECT_EQ(c.contains, text.Contains(&part));
     }
+    // A long text that nearly repeats the searched one: found only where the last unit agrees.
+    Units many(20000, 'a');
+    many.push_back('b');
+    Units searched(10000, 'a');
+    searched.push_back('b');
+    FCString longText;
+    FCString longPart;
+    SetUnits(longText, many);
+    SetUnits(longPart, searched);
+    EXPECT_TRUE(longText.Contains(&longPart));
+    searched.back() = 'c';
+    SetUnits(longPart, searched);
+    EXPECT_FALSE(longText.Contains(&longPart));
+
     FCString text("abc");
     EXPECT_FALSE(text.Contains(nullptr));
     EXPECT_TRUE(text.Contains(&text));
