@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "refhost/ReferenceHost.h"
@@ -311,16 +312,32 @@ bool Document::SetStaffClef(int staff, int clef) {
     return true;
 }
 
+namespace {
+
+// Clef changes of a staff are kept in time order; these find a place among them by halving.
+bool Earlier(const ClefChange& change, int measure, int32_t position) {
+    return change.measure < measure || (change.measure == measure && change.position < position);
+}
+
+bool Later(const ClefChange& change, int measure, int32_t position) {
+    return change.measure > measure || (change.measure == measure && change.position > position);
+}
+
+}  // namespace
+
 bool Document::AddClefChange(int staff, int measure, int32_t position, int clef) {
     if (!HasStaff(staff) || measure < 1 || measure > MeasureCount() || position < 0 || clef < 0 ||
         clef > kMaxNumber)
         return false;
     std::vector<ClefChange>& changes = ScoreRecords::Of(*this).clefChanges[staff];
-    auto before = [](const ClefChange& a, int m, int32_t p) {
-        return a.measure < m || (a.measure == m && a.position < p);
-    };
-    auto it = std::find_if(changes.begin(), changes.end(),
-                           [&](const ClefChange& c) { return !before(c, measure, position); });
+    // An import adds them in time order: then the new one goes at the end.
+    auto it =
+        changes.empty() || Earlier(changes.back(), measure, position)
+            ? changes.end()
+            : std::lower_bound(changes.begin(), changes.end(), std::make_pair(measure, position),
+                               [](const ClefChange& c, const std::pair<int, int32_t>& at) {
+                                   return Earlier(c, at.first, at.second);
+                               });
     if (it != changes.end() && it->measure == measure && it->position == position)
         it->clef = clef;
     else
@@ -330,17 +347,20 @@ bool Document::AddClefChange(int staff, int measure, int32_t position, int clef)
 
 int Document::ClefAt(int staff, int measure, int32_t position) const {
     if (!HasStaff(staff) || measure < 1 || measure > MeasureCount()) return -1;
-    int clef = static_cast<int16_t>(ReadWord(StaffRecord(staff), kStaffClefOffset));
-    const ScoreRecords* score = ScoreRecords::Find(*this);
-    if (score == nullptr) return clef;
-    auto found = score->clefChanges.find(staff);
-    if (found == score->clefChanges.end()) return clef;
-    for (const ClefChange& change : found->second) {
-        if (change.measure > measure || (change.measure == measure && change.position > position))
-            break;
-        clef = change.clef;
+    // The last change at or before the place, if any; else the staff's own clef.
+    if (const ScoreRecords* score = ScoreRecords::Find(*this)) {
+        auto found = score->clefChanges.find(staff);
+        if (found != score->clefChanges.end()) {
+            const std::vector<ClefChange>& changes = found->second;
+            auto after =
+                std::upper_bound(changes.begin(), changes.end(), std::make_pair(measure, position),
+                                 [](const std::pair<int, int32_t>& at, const ClefChange& c) {
+                                     return Later(c, at.first, at.second);
+                                 });
+            if (after != changes.begin()) return std::prev(after)->clef;
+        }
     }
-    return clef;
+    return static_cast<int16_t>(ReadWord(StaffRecord(staff), kStaffClefOffset));
 }
 
 int Document::AddMeasureNumberRegion(const MeasureNumberRegionSpec& region) {
