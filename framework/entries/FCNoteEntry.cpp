@@ -27,23 +27,24 @@ FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previo
       _frame(frame),
       _measure(frame != nullptr ? frame->measure : int16_t{0}),
       _staff(staff),
-      _previous(previous) {
-    _UpdateNoteCollection();
-}
+      _previous(previous) {}
 
 bool FCNoteEntry::_UpdateNoteCollection() {
-    if (GetCount() != 0) ClearAll();  // a new entry has nothing to delete
+    // The collection's own operations throughout: the hiding ones would make the notes.
+    if (__FCCollection::GetCount() != 0) __FCCollection::ClearAll();
+    _notesMade = false;
     const int count = _UsableNoteCount();
     // Room first, so that no Add below has to grow (and could drop a note object).
     if (!_RequireElement(count)) return false;
     for (int i = 0; i < count; ++i) {
         FCNote* note = new FCNote(i, &_entry->notes[i], this);
         if (note == nullptr) {
-            ClearAll();
+            __FCCollection::ClearAll();
             return false;
         }
-        Add(note);
+        __FCCollection::Add(note);
     }
+    _notesMade = true;
     return true;
 }
 
@@ -51,7 +52,25 @@ void FCNoteEntry::_Repoint(EXENTRY* record, EXTGF2005a* frame) {
     _entry = record;
     _frame = frame;
     if (frame != nullptr) _measure = frame->measure;
-    _UpdateNoteCollection();
+    // The note objects point into the old record: they go, and come again from the new one
+    // when asked for.
+    if (__FCCollection::GetCount() != 0) __FCCollection::ClearAll();
+    _notesMade = false;
+}
+
+int FCNoteEntry::ForEach(FCIteratorHandler* handler) {
+    _MakeNotesIfNeeded();
+    return __FCCollection::ForEach(handler);
+}
+
+int FCNoteEntry::ForEachIndex(FCIteratorHandler* handler) {
+    _MakeNotesIfNeeded();
+    return __FCCollection::ForEachIndex(handler);
+}
+
+__FCBase* FCNoteEntry::FindFirst(FCIteratorHandler* handler) {
+    _MakeNotesIfNeeded();
+    return __FCCollection::FindFirst(handler);
 }
 
 void FCNoteEntry::_PackMarkedNotes() {
@@ -151,6 +170,10 @@ FCNote* FCNoteEntry::_MakeNewNoteAt(int slot) {
 }
 
 FCNote* FCNoteEntry::AddNewNote() {
+    // Without the objects of the notes it has, the slot of the new one is not known: it would
+    // overwrite a note of the record.
+    _MakeNotesIfNeeded();
+    if (!_notesMade) return nullptr;
     if (GetCount() >= kMaxNotesPerEntry || !IsNote()) return nullptr;
     // Room in the collection before the note is made: an Add that could not grow would delete
     // the note this operation returns.
@@ -206,6 +229,9 @@ void FCNoteEntry::MakeRest() {
 }
 
 void FCNoteEntry::MakeMovableRest() {
+    // Without the objects of the notes it has, a rest's note would be made over its record's.
+    _MakeNotesIfNeeded();
+    if (!_notesMade) return;
     if (GetCount() == 0) {
         // Without memory for the note object the entry stays exactly as it was.
         if (!_RequireElement(1)) return;

@@ -4,6 +4,12 @@
 // made it owns both, and the object is valid while that frame is loaded and the record has not
 // moved. Neighbour pointers are not owned. The entry owns its articulation cache (made by
 // CacheArticulations), whose objects are copies of the host's records. Host thread only.
+//
+// The note objects are made when first asked for (any count, item, search or walk of the
+// notes), not with the entry: a walk that reads only entry fields, as most do, makes none.
+// Once made they stay until the entry rebuilds its notes. Should their memory not be had, the
+// entry holds no note objects for that request (a count of 0, no items) and tries again on the
+// next one; its record is untouched either way.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +39,7 @@ public:
     // Entry objects are made and deleted for every record of every cell walked; their memory
     // is reused through a free list. A derived class of another size gets plain heap memory.
     // Null when there is no memory (nothing is thrown: a new-expression then answers null).
-    // An entry made without memory for all its note objects holds none: see _HasAllNotes.
+    // Making an entry asks for no other memory: its note objects come when first asked for.
     static void* operator new(std::size_t size) noexcept {
         return size == sizeof(FCNoteEntry) ? __FCBlockPool<sizeof(FCNoteEntry)>::TryTake()
                                            : ::operator new(size, std::nothrow);
@@ -78,25 +84,83 @@ public:
     EXENTRY* _GetEntryRecord() const { return _entry; }
     EXTGF2005a* _GetFrame() const { return _frame; }
 
+    // ---- The note objects ------------------------------------------------------------------
+    // Every operation on the collection of notes makes the note objects first (see above);
+    // these hide the collection's own ones, which know nothing of notes not made yet.
+    // The number of note objects: the notes in use once made, 0 when their memory ran out.
+    int GetCount() const {
+        _MakeNotesIfNeeded();
+        return __FCCollection::GetCount();
+    }
     // The note object of slot `index`, or null.
     FCNote* GetItemAt(int index) const {
+        _MakeNotesIfNeeded();
         return static_cast<FCNote*>(__FCCollection::GetItemAt(index));
     }
+    int GetCapacity() const {
+        _MakeNotesIfNeeded();
+        return __FCCollection::GetCapacity();
+    }
+    void Add(__FCBase* object) {
+        _MakeNotesIfNeeded();
+        __FCCollection::Add(object);
+    }
+    void InsertItemAt(__FCBase* object, int index) {
+        _MakeNotesIfNeeded();
+        __FCCollection::InsertItemAt(object, index);
+    }
+    bool DeleteItemAt(int index) {
+        _MakeNotesIfNeeded();
+        return __FCCollection::DeleteItemAt(index);
+    }
+    bool ElementExists(__FCBase* object) const {
+        _MakeNotesIfNeeded();
+        return __FCCollection::ElementExists(object);
+    }
+    int GetIndexOf(__FCBase* object) const {
+        _MakeNotesIfNeeded();
+        return __FCCollection::GetIndexOf(object);
+    }
+    __FCBase* FindUserData(void* data) const {
+        _MakeNotesIfNeeded();
+        return __FCCollection::FindUserData(data);
+    }
+    int ToEndFrom(int start, FCIteratorHandler* handler) {
+        _MakeNotesIfNeeded();
+        return __FCCollection::ToEndFrom(start, handler);
+    }
+    void Sort(FCIteratorHandler* handler) {
+        _MakeNotesIfNeeded();
+        __FCCollection::Sort(handler);
+    }
+    // Deletes the note objects; the entry then holds none until it rebuilds its notes (the
+    // record is untouched).
+    void ClearAll() {
+        __FCCollection::ClearAll();
+        _notesMade = true;
+    }
+    int ForEach(FCIteratorHandler* handler) override;
+    int ForEachIndex(FCIteratorHandler* handler) override;
+    __FCBase* FindFirst(FCIteratorHandler* handler) override;
 
-    // Remakes the note objects; false, with none left, when the memory for them could not be
-    // had (the record is untouched either way).
+    // Remakes the note objects now; false, with none left, when the memory for them could not
+    // be had (the record is untouched either way; the next request tries again).
     bool _UpdateNoteCollection();
-    // Whether the entry holds one note object per note record in use; false only after the
-    // memory for them ran out.
+    // Whether the entry holds one note object per note record in use (making them now if they
+    // were not); false only when the memory for them ran out.
     bool _HasAllNotes() const { return GetCount() == _UsableNoteCount(); }
     // Points the object at `record` in `frame` (the measure is taken from the frame; the staff
-    // stays) and rebuilds its note objects: for owners whose records moved or were reloaded.
+    // stays) and drops its note objects, which are made again from the new record when asked
+    // for: for owners whose records moved or were reloaded.
     void _Repoint(EXENTRY* record, EXTGF2005a* frame);
     // Inline: the note-entry browser packs every entry it walks, and most have nothing
-    // marked, which leaves the record and the note objects as they are.
+    // marked, which leaves the record and the note objects as they are. Notes not made yet
+    // cannot have been marked: they are not made for this.
     void _PackEXENTRYNotes() {
-        for (int j = 0; j < GetCount(); ++j) {
-            const FCNote* note = GetItemAt(j);
+        if (!_notesMade) return;
+        const int count = __FCCollection::GetCount();
+        for (int j = 0; j < count; ++j) {
+            const FCNote* note = static_cast<FCNote*>(__FCCollection::GetItemAt(j));
             if (note != nullptr && note->IsMarkedForDeletion()) {
                 _PackMarkedNotes();
                 return;
@@ -153,6 +217,11 @@ private:
         return _entry->noteCount > kMaxNotesPerEntry ? kMaxNotesPerEntry : _entry->noteCount;
     }
     FCNote* _MakeNewNoteAt(int slot);
+    // Makes the note objects when they have not been made. Const: the note objects are the
+    // entry's view of its record, made on the first look at them.
+    void _MakeNotesIfNeeded() const {
+        if (!_notesMade) const_cast<FCNoteEntry*>(this)->_UpdateNoteCollection();
+    }
     // _PackEXENTRYNotes once a marked note was found.
     void _PackMarkedNotes();
 
@@ -163,4 +232,7 @@ private:
     FCNoteEntry* _previous = nullptr;
     FCNoteEntry* _next = nullptr;
     FCArticulations* _articulations = nullptr;  // owned; null until cached
+    // Whether the collection holds the note objects of the record (or was emptied on purpose);
+    // false until they are first asked for, after _Repoint, and after their memory ran out.
+    bool _notesMade = false;
 };

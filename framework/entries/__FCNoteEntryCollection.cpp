@@ -32,8 +32,7 @@ bool __FCNoteEntryCollection::_AppendFrameEntries(EXTGF2005a* frame, int16_t sta
     }
     for (int i = 0; i < frame->entryCount; ++i) {
         FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, *previous, staff);
-        if (entry == nullptr || !entry->_HasAllNotes()) {
-            delete entry;
+        if (entry == nullptr) {
             ClearAll();
             return false;
         }

@@ -247,11 +247,11 @@ TEST_F(OutOfMemoryInvocationTest, CellsNotFinishedStayAsTheyWereAndNothingReache
             break;
         }
     }
-    // The first cell alone asks the heap for 18 blocks: its entry array, 7 entry objects, 6
-    // note objects and 4 note arrays. Later cells mostly reuse them (the cells of the walk
-    // themselves live on the stack), so a sweep this long went through every kind of
-    // allocation the command makes.
-    EXPECT_GE(fullRunAllocations, 18) << "the sweep reached the allocations of a whole cell";
+    // The first cell alone asks the heap for 8 blocks: its entry array and 7 entry objects
+    // (the command reads no notes, so no note object is made). Later cells mostly reuse them
+    // (the cells of the walk themselves live on the stack), so a sweep this long went through
+    // every kind of allocation the command makes.
+    EXPECT_GE(fullRunAllocations, 8) << "the sweep reached the allocations of a whole cell";
 }
 
 }  // namespace
