@@ -48,10 +48,6 @@ int64_t NextGridLine(int64_t end, int32_t grid) {
 
 }  // namespace
 
-int FCNoteEndChanger::GetGrid() const {
-    return _quarters ? kQuarterDuration : kEighthDuration;
-}
-
 bool FCNoteEndChanger::Iterate(__FCBase* object) {
     FCNoteEntry* entry = static_cast<FCNoteEntry*>(object);
     if (entry == nullptr || entry->IsRest()) return true;

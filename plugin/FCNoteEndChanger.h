@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/collections/FCIteratorHandler.h"
+#include "hostapi/EnigmaLayouts.h"
 
 class FCNoteEndChanger : public FCIteratorHandler {
 public:
@@ -15,7 +16,7 @@ public:
     bool Iterate(__FCBase* object) override;
 
     bool GetQuarters() const { return _quarters; }
-    int GetGrid() const;
+    int GetGrid() const { return _quarters ? kQuarterDuration : kEighthDuration; }
 
 private:
     bool _quarters;

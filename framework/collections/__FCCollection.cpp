@@ -29,7 +29,7 @@ void FreeSlots(__FCBase** slots, int capacity) {
 
 }  // namespace
 
-__FCCollection::~__FCCollection() {
+void __FCCollection::_DeleteAll() {
     _FreeElements();
     FreeSlots(_elements, _capacity);
     _elements = nullptr;

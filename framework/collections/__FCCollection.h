@@ -18,7 +18,11 @@ public:
     const char* ClassName() override { return "__FCCollection"; }
     int ForEach(FCIteratorHandler* handler) override;
     __FCBase* FindFirst(FCIteratorHandler* handler) override;
-    ~__FCCollection() override;
+    // Inline: most collections deleted in a walk (entries without note objects) never had an
+    // array, and leave with a test.
+    ~__FCCollection() override {
+        if (_elements != nullptr) _DeleteAll();
+    }
     // Like ForEach, but calls the handler's IterateIndex with each element's slot index.
     virtual int ForEachIndex(FCIteratorHandler* handler);
 
@@ -67,6 +71,9 @@ protected:
     void _FreeElements();
 
 private:
+    // The destructor's work when the collection has an array: deletes the elements and frees
+    // the array.
+    void _DeleteAll();
     // _RequireElement when the array has no room for n more.
     bool _Grow(int n);
     // Add when the array is full.

@@ -22,13 +22,6 @@ FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previo
                                          frame->slot, frame->orderList, kHostVersionWord))
                                    : int16_t{0}) {}
 
-FCNoteEntry::FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff)
-    : _entry(record),
-      _frame(frame),
-      _measure(frame != nullptr ? frame->measure : int16_t{0}),
-      _staff(staff),
-      _previous(previous) {}
-
 bool FCNoteEntry::_UpdateNoteCollection() {
     // The collection's own operations throughout: the hiding ones would make the notes.
     if (__FCCollection::GetCount() != 0) __FCCollection::ClearAll();

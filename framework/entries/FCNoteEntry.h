@@ -29,12 +29,20 @@ public:
     // links `previous`'s next entry to this object.
     FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous);
     // The same, for a maker that has already asked the host for the frame's staff number
-    // (every entry of a frame has the same one).
-    FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff);
+    // (every entry of a frame has the same one). Inline: cells make one per record.
+    FCNoteEntry(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff)
+        : _entry(record),
+          _frame(frame),
+          _measure(frame != nullptr ? frame->measure : int16_t{0}),
+          _staff(staff),
+          _previous(previous) {}
 
     const char* ClassName() override { return "FCNoteEntry"; }
-    // Deletes the articulation cache, then the note objects.
-    ~FCNoteEntry() override;
+    // Deletes the articulation cache, then the note objects. Inline: entries are deleted by
+    // the thousand in a walk, and most have neither.
+    ~FCNoteEntry() override {
+        if (_articulations != nullptr) _DeleteArticulationCache();
+    }
 
     // Entry objects are made and deleted for every record of every cell walked; their memory
     // is reused through a free list. A derived class of another size gets plain heap memory.
@@ -217,6 +225,8 @@ private:
         return _entry->noteCount > kMaxNotesPerEntry ? kMaxNotesPerEntry : _entry->noteCount;
     }
     FCNote* _MakeNewNoteAt(int slot);
+    // Deletes the articulation cache and forgets it.
+    void _DeleteArticulationCache();
     // Makes the note objects when they have not been made. Const: the note objects are the
     // entry's view of its record, made on the first look at them.
     void _MakeNotesIfNeeded() const {

@@ -8,7 +8,7 @@ namespace {
 constexpr int kLastInci = 0x7FFF;  // incis are signed 16-bit
 }  // namespace
 
-FCNoteEntry::~FCNoteEntry() {
+void FCNoteEntry::_DeleteArticulationCache() {
     delete _articulations;
     _articulations = nullptr;
 }

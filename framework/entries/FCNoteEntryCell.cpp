@@ -51,6 +51,7 @@ bool FCNoteEntryCell::Load() {
     ClearAll();
     _FreeFrames();
     const int slot = FX_InstToSlot(_staff, 0, kHostVersionWord);
+    _loadedSlot = slot;
     const int layers = _LayerLimit();
     for (int layer = 0; layer < layers; ++layer) {
         if (!_IsLayerWanted(layer)) continue;
@@ -81,11 +82,17 @@ bool FCNoteEntryCell::Save() {
 
 bool FCNoteEntryCell::_SetupEntries() {
     // The frames of a cell name the same slot in the same list, so the host is asked for the
-    // staff number once, not once per frame.
+    // staff number once, not once per frame; not at all when the frame is of the slot Load
+    // found for the cell's staff in the score's list: the staff in that slot is the cell's.
     bool staffKnown = false;
     int16_t staffSlot = 0;
     uint16_t staffOrderList = 0;
     int16_t staff = 0;
+    if (_loadedSlot > 0 && _loadedSlot <= INT16_MAX) {
+        staffSlot = static_cast<int16_t>(_loadedSlot);
+        staff = static_cast<int16_t>(_staff);
+        staffKnown = true;
+    }
     for (int layer = 0; layer < _placesUsed; ++layer) {
         EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr || frame->entries == nullptr) continue;

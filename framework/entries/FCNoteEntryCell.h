@@ -81,4 +81,6 @@ private:
     int32_t _layerSetting = 0;
     // Places at and above this one are null: the walks over the table stop here.
     int _placesUsed = 0;
+    // The slot, in the score's list (0), that the last Load found for the staff; 0 before.
+    int _loadedSlot = 0;
 };

@@ -165,8 +165,9 @@ TEST_F(FCNoteEntryCellTest, DeleteAllNullEntriesRemovesRecordsFromFramesAndCell)
     }
 }
 
-TEST_F(FCNoteEntryCellTest, ALoadAsksForTheLayerCountAndTheStaffOnce) {
-    // Staff 5 stands in slot 2; entries in three layers.
+TEST_F(FCNoteEntryCellTest, ALoadAsksForTheLayerCountOnceAndKnowsTheStaffOfItsFrames) {
+    // Staff 5 stands in slot 2; entries in three layers. The frames are of the slot the cell
+    // found for its own staff: the host is not asked which staff stands there.
     doc().AddStaves(5);
     ASSERT_TRUE(doc().SetStaffOrder(0, {1, 5, 3, 2, 4}));
     BuildCell(doc(), 5, 1, 0, "N0:1024 R1024:3072");
@@ -177,7 +178,7 @@ TEST_F(FCNoteEntryCellTest, ALoadAsksForTheLayerCountAndTheStaffOnce) {
     host().ResetCounts();
     ASSERT_TRUE(cell.Load());
     EXPECT_EQ(1, host().CallCount("FX_GetMaxLayers"));
-    EXPECT_EQ(1, host().CallCount("FX_SlotToInst"));
+    EXPECT_EQ(0, host().CallCount("FX_SlotToInst"));
     EXPECT_EQ(4, host().CallCount("FX_LoadTGF"));
     ASSERT_EQ(5, cell.GetCount());
     for (int i = 0; i < cell.GetCount(); ++i) {
