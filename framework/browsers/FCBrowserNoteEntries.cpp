@@ -10,6 +10,7 @@ bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHand
     bool keep = true;
     FCNoteEntryCell entries(cell->GetMeasure(), cell->GetStaff());
     entries.SetLayerSetting(_layerSetting);
+    entries._SetSlotHint(_CellSlotInScore());
     entries.Load();  // a cell that does not load is walked as empty
     for (int i = 0; i < entries.GetCount(); ++i) {
         FCNoteEntry* entry = entries.GetRegionItemAt(i, region);

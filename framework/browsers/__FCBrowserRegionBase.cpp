@@ -24,7 +24,12 @@ int32_t __FCBrowserRegionBase::ForEachInRegion(FCIteratorHandler* handler, FCMus
             // The cell lives for this one call only: on the stack, it costs the heap nothing
             // (and cannot fail for want of memory).
             FCCell cell(measure, staff);
-            if (!RegionIterateCellHandler(&cell, handler, region)) return count;
+            // A cell handler that loads the cell's frames can skip asking where its staff
+            // stands in the score's list when the walk is in that list.
+            _cellSlotInScore = region->GetStartOrderList() == 0 ? slot : 0;
+            const bool goOn = RegionIterateCellHandler(&cell, handler, region);
+            _cellSlotInScore = 0;
+            if (!goOn) return count;
             ++count;
         }
     }

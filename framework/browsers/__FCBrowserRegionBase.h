@@ -24,4 +24,13 @@ public:
     // measure, and in it each staff of the region's slots, in slot order. Answers the number
     // of cells whose handler answered true.
     int32_t ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion* region);
+
+protected:
+    // During a call of RegionIterateCellHandler from ForEachInRegion: the slot of the cell's
+    // staff in the score's list (0), when the walk took the staff from that list; else 0
+    // (unknown: a region in another list, or a cell handed over by another caller).
+    int _CellSlotInScore() const { return _cellSlotInScore; }
+
+private:
+    int _cellSlotInScore = 0;
 };

@@ -50,7 +50,8 @@ bool FCNoteEntryCell::_IsLayerWanted(int layer) const {
 bool FCNoteEntryCell::Load() {
     ClearAll();
     _FreeFrames();
-    const int slot = FX_InstToSlot(_staff, 0, kHostVersionWord);
+    const int slot = _slotHint > 0 ? _slotHint : FX_InstToSlot(_staff, 0, kHostVersionWord);
+    _slotHint = 0;
     _loadedSlot = slot;
     const int layers = _LayerLimit();
     for (int layer = 0; layer < layers; ++layer) {

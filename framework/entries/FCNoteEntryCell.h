@@ -30,6 +30,9 @@ public:
     // The frame of layer index `layer`, or null; owned by the cell.
     EXTGF2005a* GetFrame(int layer) const;
 
+    // For a maker that knows where the staff stands: `slot` is its slot in the score's list
+    // (0), which the next Load then uses instead of asking the host; 0 or less: none known.
+    void _SetSlotHint(int slot) { _slotHint = slot; }
     // Loads the frames of the wanted layers and sets up the entries. False, with no frames and
     // no entries left, when the host did not deliver a wanted frame or the memory for the
     // entry objects could not be had.
@@ -83,4 +86,6 @@ private:
     int _placesUsed = 0;
     // The slot, in the score's list (0), that the last Load found for the staff; 0 before.
     int _loadedSlot = 0;
+    // The slot given by _SetSlotHint for the next Load; 0: none.
+    int _slotHint = 0;
 };
