@@ -2,6 +2,7 @@
 // order, what it counts, when it packs, deletes null entries and saves, and what it frees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -93,6 +94,51 @@ TEST_F(FCBrowserNoteEntriesTest, RegionWalkVisitsTheSelectedStavesInScoreOrder) 
     EXPECT_EQ(6, walker.ForEachInRegion(&handler, &region));
     EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 1}, {1, 5}, {1, 3}, {2, 1}, {2, 5}, {2, 3}}),
               walker.cells);
+}
+
+TEST_F(FCBrowserNoteEntriesTest, EachCellIsLoadedAndSavedFromItsOwnStaff) {
+    // Staff numbers out of score order, and another order in list 1: whichever list the
+    // selection is in, the entries handed over and written back are those of the staff the
+    // cell names. Each staff's note is 100 units per staff number long; the handler lengthens
+    // every note by 1.
+    doc().AddStaff(4);
+    doc().AddStaff(5);
+    ASSERT_TRUE(doc().SetStaffOrder(0, {1, 5, 3, 2, 4}));
+    ASSERT_TRUE(doc().SetStaffOrder(1, {4, 2, 5}));
+    struct Case {
+        uint16_t list;
+        int endSlot;
+        std::vector<int> staves;  // in the order visited
+    };
+    const Case cases[] = {{0, 5, {1, 5, 3, 2, 4}}, {1, 3, {4, 2, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        for (int staff = 1; staff <= 5; ++staff) {
+            BuildCell(doc(), staff, 1, 0, "N0:" + std::to_string(staff * 100));
+        }
+        const EREGION selection = Region(1, 1, 0, c.endSlot, 1, kRegionToMeasureEnd, c.list, c.list);
+        FCMusicRegion region(&selection);
+        FCBrowserNoteEntries browser;
+        EntryRecorder handler;
+        handler.SetSaveAfterIterate(true);
+        handler.act = [](FCNoteEntry* entry, int) {
+            EXPECT_EQ(entry->GetStaff() * 100, entry->GetDuration());
+            entry->SetDuration(static_cast<int16_t>(entry->GetDuration() + 1));
+            return true;
+        };
+        EXPECT_EQ(static_cast<int32_t>(c.staves.size()), browser.ForEachInRegion(&handler, &region));
+        std::vector<int> visited;
+        for (const Visit& v : handler.visits) visited.push_back(std::get<1>(v));
+        EXPECT_EQ(c.staves, visited);
+        for (int staff = 1; staff <= 5; ++staff) {
+            const bool selected =
+                std::find(c.staves.begin(), c.staves.end(), staff) != c.staves.end();
+            EXPECT_EQ("N0:" + std::to_string(staff * 100 + (selected ? 1 : 0)),
+                      RenderCell(doc(), staff, 1, 0))
+                << "staff " << staff;
+        }
+        EXPECT_EQ(0, host().FramesOutstanding());
+    }
 }
 
 TEST_F(FCBrowserNoteEntriesTest, RegionWalkCounting) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "framework/collections/FCIteratorHandler.h"
 #include "framework/entries/FCNoteEntries.h"
 #include "framework/entries/FCNotePitch.h"
 #include "tests/entries/EntryTestSupport.h"
@@ -503,6 +505,103 @@ TEST_F(FCNoteEntryTest, NoteFlagsOfTheOwningEntryAndPitchComparisons) {
     EXPECT_EQ(0u, detached._GetEntryNumber());
     detached._SetNoteDetailEntryFlag(true);  // no entry: nothing to change
     EXPECT_EQ(0, detached.GetNoteIndex());
+}
+
+// Note objects are made when first asked for: every way of reaching the notes of an entry
+// whose notes nobody asked for yet finds them all, in slot order, over the record's own notes.
+TEST_F(FCNoteEntryTest, NotesAreThereHoweverTheyAreFirstAskedFor) {
+    class Counter : public FCIteratorHandler {
+    public:
+        bool Iterate(__FCBase*) override {
+            ++visits;
+            return true;
+        }
+        bool IterateIndex(__FCBase*, int) override {
+            ++visits;
+            return true;
+        }
+        int visits = 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<int(FCNoteEntry*)> count;  // the notes the way finds
+    };
+    const Case cases[] = {
+        {"GetCount", [](FCNoteEntry* e) { return e->GetCount(); }},
+        {"GetItemAt", [](FCNoteEntry* e) { return e->GetItemAt(2) != nullptr ? 3 : 0; }},
+        {"ForEach through the root class",
+         [](FCNoteEntry* e) {
+             Counter counter;
+             static_cast<__FCIteratorBase*>(e)->ForEach(&counter);
+             return counter.visits;
+         }},
+        {"ForEachIndex",
+         [](FCNoteEntry* e) {
+             Counter counter;
+             static_cast<__FCCollection*>(e)->ForEachIndex(&counter);
+             return counter.visits;
+         }},
+        {"FindFirst",
+         [](FCNoteEntry* e) {
+             Counter counter;
+             return static_cast<__FCIteratorBase*>(e)->FindFirst(&counter) == nullptr ? 3 : 0;
+         }},
+        {"ToEndFrom", [](FCNoteEntry* e) {
+             Counter counter;
+             return e->ToEndFrom(0, &counter);
+         }},
+        {"IsTied", [](FCNoteEntry* e) { return e->IsTied() ? 3 : 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("N0:512x3~ R512:1536");
+        FCNoteEntry* entry = Entry(0);
+        EXPECT_EQ(3, c.count(entry));
+        ASSERT_EQ(3, entry->GetCount());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(&Record(entry).notes[i], entry->GetItemAt(i)->GetNoteRecord());
+            EXPECT_EQ(i, entry->GetItemAt(i)->GetNoteIndex());
+            EXPECT_EQ(entry, entry->GetItemAt(i)->GetEntry());
+        }
+        // Asked again, the same objects.
+        FCNote* first = entry->GetItemAt(0);
+        EXPECT_EQ(first, entry->GetItemAt(0));
+        EXPECT_EQ(0, Entry(1)->GetCount());
+    }
+}
+
+// What the notes change reaches the document whenever they were first asked for, and an entry
+// whose notes nobody asked for keeps every note byte through the save.
+TEST_F(FCNoteEntryTest, NotesFirstAskedForLateAreChangedAndSavedLikeAnyOthers) {
+    Load("N0:512x3 R512:1536");
+    const std::vector<EXENTRY> before = doc().CellEntries({1, 1, 0});
+    ASSERT_TRUE(cell_->Save());
+    const std::vector<EXENTRY> untouched = doc().CellEntries({1, 1, 0});
+    ASSERT_EQ(before.size(), untouched.size());
+    EXPECT_EQ(0, std::memcmp(before[0].notes, untouched[0].notes, sizeof(before[0].notes)));
+
+    // A new note on an entry whose notes were never asked for goes after its three.
+    FCNote* added = Entry(0)->AddNewNote();
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(3, added->GetNoteIndex());
+    EXPECT_EQ(4, Entry(0)->GetNoteCount());
+    EXPECT_EQ(4, added->GetNoteID());
+    added->SetDisplacement(7);
+    Entry(0)->GetItemAt(1)->SetRaiseLower(1);
+    ASSERT_TRUE(cell_->Save());
+    const std::vector<EXENTRY> stored = doc().CellEntries({1, 1, 0});
+    ASSERT_EQ(2u, stored.size());
+    EXPECT_EQ(4, +stored[0].noteCount);
+    EXPECT_EQ(0, std::memcmp(before[0].notes, stored[0].notes, sizeof(EXNOTE)));
+    EXPECT_EQ(1, +stored[0].notes[1].raiseLower);
+    EXPECT_EQ(7, +stored[0].notes[3].displacement);
+
+    // A rebuilt cell (null entries deleted) makes the notes again from the moved records.
+    Load("N0:512x2 R512:0 N512:1536x3");
+    ASSERT_TRUE(cell_->DeleteAllNullEntries());
+    ASSERT_EQ(2, cell_->GetCount());
+    EXPECT_EQ(3, Entry(1)->GetCount());
+    EXPECT_EQ(&Record(Entry(1)).notes[2], Entry(1)->GetItemAt(2)->GetNoteRecord());
 }
 
 TEST_F(FCNoteEntryTest, NewNotesSurviveTheSaveWithTheirPitches) {
