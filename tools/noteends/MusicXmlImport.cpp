@@ -86,11 +86,11 @@ bool ParseDecimal(const char* text, Rational& value) {
 }
 
 std::string Trimmed(const char* text) {
-    std::string s(text);
-    size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    size_t last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (blank(*text)) ++text;
+    const char* end = text + std::strlen(text);
+    while (end > text && blank(end[-1])) --end;
+    return std::string(text, end);
 }
 
 bool ParseInt(const char* text, int& value) {

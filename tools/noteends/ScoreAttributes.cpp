@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "tools/noteends/ImportedScore.h"
 #include "tools/noteends/MusicXmlImport.h"
@@ -12,22 +12,48 @@ namespace noteends {
 
 namespace {
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text without the blanks around it: [begin, end).
+void TrimmedRange(const char* text, const char*& begin, const char*& end) {
+    begin = text;
+    while (IsBlank(*begin)) ++begin;
+    end = begin + std::strlen(begin);
+    while (end > begin && IsBlank(end[-1])) --end;
+}
+
 std::string Trim(const char* text) {
-    std::string s(text);
-    size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    return std::string(begin, end);
+}
+
+// The letter of a one-letter text (" C "), else 0.
+char Letter(const char* text) {
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    return end - begin == 1 ? *begin : 0;
 }
 
 // A whole number as MusicXML writes it (" -2 "); false for anything else or beyond +-100000.
 bool ReadInt(const char* text, int& value) {
-    std::string s = Trim(text);
-    if (s.empty() || s.size() > 7) return false;
-    size_t at = s[0] == '-' || s[0] == '+' ? 1 : 0;
-    if (at == s.size()) return false;
-    for (size_t i = at; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    value = std::atoi(s.c_str());
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    if (begin == end || end - begin > 7) return false;
+    const bool negative = *begin == '-';
+    const char* at = *begin == '-' || *begin == '+' ? begin + 1 : begin;
+    if (at == end) return false;
+    int number = 0;
+    for (; at < end; ++at) {
+        if (*at < '0' || *at > '9') return false;
+        number = number * 10 + (*at - '0');
+    }
+    value = negative ? -number : number;
     return true;
 }
 
@@ -119,8 +145,9 @@ struct StaffState {
 
 // What the note elements stand under: kept per <note> element for the pass over the entries.
 struct NoteContext {
-    pugi::xml_node element;      // the <note>
-    std::vector<int16_t> clefs;  // per staff of the part: the clef in effect there
+    size_t offset = 0;        // where the <note> starts in the text
+    pugi::xml_node element;   // the <note>
+    size_t clefs = 0;         // the clefs in effect on the part's staves (AttributeReader::clefSets_)
     Transposition transposition;  // of the note's own staff
 };
 
@@ -162,8 +189,11 @@ private:
     ImportedScore& score_;
     ScoreAttributes& out_;
     std::vector<Part> parts_;
-    // By where the <note> starts in the text, as the imported entries keep their elements.
-    std::unordered_map<size_t, NoteContext> notes_;
+    // In the order of where the <note>s start in the text (document order), as the imported
+    // entries keep their elements.
+    std::vector<NoteContext> notes_;
+    // Per staff of a part, the clef index in effect: each set of clefs notes stand under.
+    std::vector<std::vector<int16_t>> clefSets_;
 };
 
 void AttributeReader::Run() {
@@ -339,6 +369,7 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part
 
 void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
     std::vector<StaffState> staves(static_cast<size_t>(state.staves));
+    bool clefsChanged = true;  // the part's staves start under their clefs
     int ordinal = 0;
     for (pugi::xml_node measure : part.children("measure")) {
         if (ordinal >= score_.measureCount) break;
@@ -365,8 +396,8 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
         };
         for (pugi::xml_node child : measure.children()) {
             if (child.type() != pugi::node_element) continue;
-            std::string name = child.name();
-            if (name == "attributes") {
+            const char* name = child.name();
+            if (std::strcmp(name, "attributes") == 0) {
                 std::vector<ImportedKey> before;
                 if (started)
                     for (const StaffState& s : staves) {
@@ -374,6 +405,7 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                         before.push_back(ConcertKey(s.key, s.transposition, why));
                     }
                 ReadAttributes(child, state, ordinal, staves);
+                clefsChanged = true;
                 if (started)
                     for (size_t s = 0; s < staves.size(); ++s) {
                         std::string why;
@@ -382,19 +414,32 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                                     "the key changes inside the measure (the host keeps one per "
                                     "measure: the one at its start)");
                     }
-            } else if (name == "note" || name == "forward" || name == "backup") {
+            } else if (std::strcmp(name, "note") == 0 || std::strcmp(name, "forward") == 0 ||
+                       std::strcmp(name, "backup") == 0) {
                 if (!started) snapshot();
-                if (name != "note") continue;
+                if (name[0] != 'n') continue;
                 int staff = 1;
                 if (child.child("staff") && ReadInt(child.child_value("staff"), staff) &&
                     (staff < 1 || staff > state.staves))
                     staff = 1;
-                ptrdiff_t offset = child.offset_debug();
-                NoteContext& context = notes_[offset > 0 ? static_cast<size_t>(offset) - 1 : 0];
+                if (clefsChanged) {
+                    // Clefs enter the score's clef table as the first note stands under them.
+                    std::vector<int16_t> clefs;
+                    for (const StaffState& s : staves)
+                        clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
+                    if (clefSets_.empty() || clefSets_.back() != clefs)
+                        clefSets_.push_back(std::move(clefs));
+                    clefsChanged = false;
+                }
+                NoteContext context;
+                const ptrdiff_t offset = child.offset_debug();
+                context.offset = offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
                 context.element = child;
+                context.clefs = clefSets_.size() - 1;
                 context.transposition = staves[static_cast<size_t>(staff - 1)].transposition;
-                for (const StaffState& s : staves)
-                    context.clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
+                // Elements come in document order, so the list stays sorted by offset.
+                if (notes_.empty() || notes_.back().offset < context.offset)
+                    notes_.push_back(context);
             }
         }
         if (!started) snapshot();
@@ -527,25 +572,26 @@ void AttributeReader::RewriteEntries() {
         for (ImportedEntry& entry : layer.entries) {
             if (entry.rest || entry.notes.size() != entry.elements.size()) continue;
             for (size_t n = 0; n < entry.notes.size(); ++n) {
-                auto context = notes_.find(entry.elements[n]);
-                if (context == notes_.end()) continue;
-                pugi::xml_node element = context->second.element;
+                const size_t offset = entry.elements[n];
+                auto context = std::lower_bound(
+                    notes_.begin(), notes_.end(), offset,
+                    [](const NoteContext& c, size_t at) { return c.offset < at; });
+                if (context == notes_.end() || context->offset != offset) continue;
+                pugi::xml_node element = context->element;
                 // The entry stands on its layer's staff, whatever staff a note names.
-                if (n == 0 && inPart < context->second.clefs.size())
-                    entry.clef = context->second.clefs[inPart];
+                const std::vector<int16_t>& clefs = clefSets_[context->clefs];
+                if (n == 0 && inPart < clefs.size()) entry.clef = clefs[inPart];
                 char step = 0;
                 int alter = 0, octave = 0;
-                Transposition transposition = context->second.transposition;
+                Transposition transposition = context->transposition;
                 if (pugi::xml_node pitch = element.child("pitch")) {
-                    std::string s = Trim(pitch.child_value("step"));
-                    step = s.size() == 1 ? s[0] : 0;
+                    step = Letter(pitch.child_value("step"));
                     if (pitch.child("alter") && !ReadInt(pitch.child_value("alter"), alter))
                         step = 0;
                     if (!ReadInt(pitch.child_value("octave"), octave)) step = 0;
                 } else if (pugi::xml_node unpitched = element.child("unpitched")) {
                     // A display position, not a sound: no transposition moves it.
-                    std::string s = Trim(unpitched.child_value("display-step"));
-                    step = s.size() == 1 ? s[0] : 0;
+                    step = Letter(unpitched.child_value("display-step"));
                     if (!ReadInt(unpitched.child_value("display-octave"), octave)) step = 0;
                     transposition = Transposition();
                 }
