@@ -151,14 +151,19 @@ struct NoteContext {
     Transposition transposition;  // of the note's own staff
 };
 
-// Per part and measure: what was in effect on each staff at the measure's start.
+// What was in effect on one staff at a measure's start.
+struct StaffStart {
+    ImportedKey key;
+    std::string keyWhy;  // why the host cannot hold the key; empty when it can
+    ImportedTime time;
+    bool timeKnown = false;
+    std::string timeWhy;
+    bool pitched = false;  // the staff's clef places pitches (not percussion or TAB)
+};
+
+// Per part and measure: what was in effect on each staff of the part at the measure's start.
 struct MeasureStart {
-    std::vector<ImportedKey> keys;  // per staff of the part
-    std::vector<std::string> keyWhy;
-    std::vector<ImportedTime> times;
-    std::vector<bool> timeKnown;
-    std::vector<std::string> timeWhy;
-    std::vector<bool> pitched;  // the staff's clef places pitches (not percussion or TAB)
+    std::vector<StaffStart> staves;
 };
 
 class AttributeReader {
@@ -378,15 +383,15 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
         bool started = false;
         auto snapshot = [&]() {
             started = true;
+            start.staves.resize(staves.size());
             for (size_t s = 0; s < staves.size(); ++s) {
-                std::string why;
-                start.keys.push_back(ConcertKey(staves[s].key, staves[s].transposition, why));
-                start.keyWhy.push_back(why);
-                start.times.push_back(staves[s].time);
-                start.timeKnown.push_back(staves[s].timeKnown);
-                start.timeWhy.push_back(staves[s].timeWhy);
+                StaffStart& at = start.staves[s];
+                at.key = ConcertKey(staves[s].key, staves[s].transposition, at.keyWhy);
+                at.time = staves[s].time;
+                at.timeKnown = staves[s].timeKnown;
+                at.timeWhy = staves[s].timeWhy;
                 const std::string& sign = staves[s].clef.sign;
-                start.pitched.push_back(sign == "G" || sign == "F" || sign == "C");
+                at.pitched = sign == "G" || sign == "F" || sign == "C";
                 out_.transpositions[static_cast<size_t>(state.firstStaff) + s]
                                    [static_cast<size_t>(ordinal - 1)] = staves[s].transposition;
                 if (ordinal == 1)
@@ -465,14 +470,13 @@ void AttributeReader::ChooseKeysAndTimes() {
             for (const Part& part : parts_) {
                 if (m >= part.measures.size()) continue;
                 const MeasureStart& start = part.measures[m];
-                for (size_t s = 0; s < start.keys.size(); ++s) {
-                    if (pass < 2 && !start.pitched[s]) continue;
-                    if (pass == 0 && !start.keys[s].held) continue;
-                    auto found = std::find_if(votes.begin(), votes.end(), [&](const Vote& v) {
-                        return v.key == start.keys[s];
-                    });
+                for (const StaffStart& staff : start.staves) {
+                    if (pass < 2 && !staff.pitched) continue;
+                    if (pass == 0 && !staff.key.held) continue;
+                    auto found = std::find_if(votes.begin(), votes.end(),
+                                              [&](const Vote& v) { return v.key == staff.key; });
                     if (found == votes.end())
-                        votes.push_back(Vote{start.keys[s], 1, start.keyWhy[s]});
+                        votes.push_back(Vote{staff.key, 1, staff.keyWhy});
                     else
                         ++found->count;
                 }
@@ -486,8 +490,8 @@ void AttributeReader::ChooseKeysAndTimes() {
         for (const Part& part : parts_) {
             if (m >= part.measures.size()) continue;
             const MeasureStart& start = part.measures[m];
-            for (size_t s = 0; s < start.times.size() && !time; ++s)
-                if (start.timeKnown[s]) time = &start.times[s];
+            for (size_t s = 0; s < start.staves.size() && !time; ++s)
+                if (start.staves[s].timeKnown) time = &start.staves[s].time;
         }
         if (time) out_.times[m] = *time;
         bool anyTime = time != nullptr;
@@ -496,20 +500,20 @@ void AttributeReader::ChooseKeysAndTimes() {
         for (Part& part : parts_) {
             if (m >= part.measures.size()) continue;
             const MeasureStart& start = part.measures[m];
-            part.keyReported.resize(start.keys.size());
-            part.timeReported.resize(start.keys.size());
-            for (size_t s = 0; s < start.keys.size(); ++s) {
+            part.keyReported.resize(start.staves.size());
+            part.timeReported.resize(start.staves.size());
+            for (size_t s = 0; s < start.staves.size(); ++s) {
+                const StaffStart& at = start.staves[s];
                 int staff = part.firstStaff + static_cast<int>(s) + 1;
                 std::string key, time;
-                if (!start.keys[s].held)
-                    key = "a key the host cannot hold: " + start.keyWhy[s] +
-                          "; its notes are not named";
-                else if (start.keys[s] != out_.keys[m])
+                if (!at.key.held)
+                    key = "a key the host cannot hold: " + at.keyWhy + "; its notes are not named";
+                else if (at.key != out_.keys[m])
                     key = "the staff's concert key differs from the other staves' (the host "
                           "keeps one key per measure)";
-                if (!start.timeWhy[s].empty())
-                    time = start.timeWhy[s];
-                else if (start.timeKnown[s] && anyTime && !(start.times[s] == out_.times[m]))
+                if (!at.timeWhy.empty())
+                    time = at.timeWhy;
+                else if (at.timeKnown && anyTime && !(at.time == out_.times[m]))
                     time = "the staff's time signature differs from the other staves' (the "
                            "host keeps one time signature per measure)";
                 // A reason is given where it starts, not again on every measure after it.
