@@ -423,8 +423,10 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                        std::strcmp(name, "backup") == 0) {
                 if (!started) snapshot();
                 if (name[0] != 'n') continue;
+                // A part of one staff puts every note on it, whatever the note says.
                 int staff = 1;
-                if (child.child("staff") && ReadInt(child.child_value("staff"), staff) &&
+                if (state.staves > 1 && child.child("staff") &&
+                    ReadInt(child.child_value("staff"), staff) &&
                     (staff < 1 || staff > state.staves))
                     staff = 1;
                 if (clefsChanged) {
@@ -589,10 +591,21 @@ void AttributeReader::RewriteEntries() {
                 int alter = 0, octave = 0;
                 Transposition transposition = context->transposition;
                 if (pugi::xml_node pitch = element.child("pitch")) {
-                    step = Letter(pitch.child_value("step"));
-                    if (pitch.child("alter") && !ReadInt(pitch.child_value("alter"), alter))
-                        step = 0;
-                    if (!ReadInt(pitch.child_value("octave"), octave)) step = 0;
+                    // The first <step>, <alter> and <octave>, found in one pass.
+                    pugi::xml_node stepNode, alterNode, octaveNode;
+                    for (pugi::xml_node part = pitch.first_child(); part;
+                         part = part.next_sibling()) {
+                        const char* name = part.name();
+                        if (!stepNode && std::strcmp(name, "step") == 0)
+                            stepNode = part;
+                        else if (!alterNode && std::strcmp(name, "alter") == 0)
+                            alterNode = part;
+                        else if (!octaveNode && std::strcmp(name, "octave") == 0)
+                            octaveNode = part;
+                    }
+                    step = Letter(stepNode.child_value());
+                    if (alterNode && !ReadInt(alterNode.child_value(), alter)) step = 0;
+                    if (!ReadInt(octaveNode.child_value(), octave)) step = 0;
                 } else if (pugi::xml_node unpitched = element.child("unpitched")) {
                     // A display position, not a sound: no transposition moves it.
                     step = Letter(unpitched.child_value("display-step"));
