@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <unordered_set>
 
 namespace refhost {
 
@@ -230,12 +229,17 @@ void Document::RemoveEntries(const std::vector<uint32_t>& numbers) {
 // and tells the document's parts that those entries are gone.
 void Document::Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
                       const std::vector<EXENTRY>& kept) {
+    if (old.empty()) return;
     uint64_t key = Key(cell);
-    std::unordered_set<uint32_t> keptNumbers;
-    for (const EXENTRY& entry : kept) keptNumbers.insert(Number(entry));
+    std::vector<uint32_t> keptNumbers;
+    keptNumbers.reserve(kept.size());
+    for (const EXENTRY& entry : kept) keptNumbers.push_back(Number(entry));
+    std::sort(keptNumbers.begin(), keptNumbers.end());
     std::vector<uint32_t> removed;
     for (const EXENTRY& entry : old) {
-        if (entry.entryNumber == 0 || keptNumbers.count(Number(entry)) != 0) continue;
+        if (entry.entryNumber == 0 ||
+            std::binary_search(keptNumbers.begin(), keptNumbers.end(), Number(entry)))
+            continue;
         auto it = numberIndex_.find(Number(entry));
         if (it != numberIndex_.end() && it->second == key) {
             numberIndex_.erase(it);
@@ -249,13 +253,17 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
                               const std::vector<EXTGFTUPLET>& tuplets) {
     if (!IsValidCell(cell)) return false;
     uint64_t key = Key(cell);
-    std::unordered_set<uint32_t> seen;
+    // Numbered entries: each number once, and not an entry of another cell.
+    std::vector<uint32_t> seen;
+    seen.reserve(entries.size());
     for (const EXENTRY& entry : entries) {
         if (entry.entryNumber == 0) continue;
-        if (!seen.insert(Number(entry)).second) return false;
+        seen.push_back(Number(entry));
         auto it = numberIndex_.find(Number(entry));
         if (it != numberIndex_.end() && it->second != key) return false;
     }
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return false;
     for (const EXTGFTUPLET& tuplet : tuplets)
         if (tuplet.entryIndex < 0 || tuplet.entryIndex >= static_cast<int>(entries.size()))
             return false;
@@ -266,7 +274,7 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
         if (entry.entryNumber == 0) entry.entryNumber = NewEntryNumber();
     std::vector<EXENTRY> old;
     auto found = cells_.find(key);
-    if (found != cells_.end()) old = found->second.entries;
+    if (found != cells_.end()) old = std::move(found->second.entries);  // replaced below
     Forget(cell, old, stored);
     for (const EXENTRY& entry : stored) {
         numberIndex_[Number(entry)] = key;

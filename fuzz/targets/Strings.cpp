@@ -199,10 +199,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 13: {
+                const bool contains = s.Contains(&other);
+                // The model compares at every start: checked only where that stays cheap.
+                if (static_cast<uint64_t>(otherModel.size()) * m.size() > (1u << 22)) break;
                 bool found = otherModel.empty();
                 for (size_t i = 0; !found && i + otherModel.size() <= m.size(); ++i)
                     found = std::equal(otherModel.begin(), otherModel.end(), m.begin() + i);
-                FUZZ_CHECK(s.Contains(&other) == found);
+                FUZZ_CHECK(contains == found);
                 break;
             }
             case 14: {

@@ -161,10 +161,13 @@ public:
                          pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
     }
     pugi::xml_node Root() const { return doc_.document_element(); }
-    ElementSpan Span(pugi::xml_node node) const {
+    // kStartOnly: only `begin` is wanted (finding the end reads the whole element).
+    enum SpanPart { kWhole, kStartOnly };
+    ElementSpan Span(pugi::xml_node node, SpanPart part = kWhole) const {
         ElementSpan span;
-        span.name = node.name();
         span.begin = begin_ + static_cast<size_t>(node.offset_debug()) - 1;
+        if (part == kStartOnly) return span;
+        span.name = node.name();
         span.end = span.begin == begin_ ? end_ : ElementEnd(text_.data(), text_.size(), span.begin);
         return span;
     }
@@ -394,9 +397,12 @@ namespace {
 // Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
 // new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
 // value cannot hold it; a <forward> gets its new <duration>.
+// The elements of one entry, each parsed on its own (ElementTree), in the entry's order.
+using EntryTrees = std::vector<std::unique_ptr<ElementTree>>;
+
 void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
-                const ImportedEntry& entry, const EXENTRY* record, std::vector<Edit>& edits,
-                ChangeSummary& summary) {
+                const ImportedEntry& entry, const EntryTrees& trees, const EXENTRY* record,
+                std::vector<Edit>& edits, ChangeSummary& summary) {
     ChangedEntry detail;
     detail.partId = layer.partId;
     detail.staff = layer.staff;
@@ -420,7 +426,7 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        ElementTree tree(text, entry.elements.front());
+        const ElementTree& tree = *trees.front();
         pugi::xml_node duration = tree.Root().child("duration");
         int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
         edits.push_back(ReplaceContent(text, tree.Span(duration), std::to_string(divisions)));
@@ -438,13 +444,11 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
         pieces.push_back(piece);
     }
     bool isNote = !entry.rest;
-    std::vector<std::unique_ptr<ElementTree>> trees;
-    for (size_t begin : entry.elements) {
-        trees.push_back(std::make_unique<ElementTree>(text, begin));
-        writer.SetTree(trees.back().get());
-        const ElementSpan span = trees.back()->Span(trees.back()->Root());
+    for (const auto& tree : trees) {
+        writer.SetTree(tree.get());
+        const ElementSpan span = tree->Span(tree->Root());
         edits.push_back(
-            Edit{span.begin, span.end, writer.Write(trees.back()->Root(), pieces[0], true, isNote)});
+            Edit{span.begin, span.end, writer.Write(tree->Root(), pieces[0], true, isNote)});
     }
     if (pieces.size() > 1) {
         size_t first = entry.elements.front();
@@ -479,36 +483,45 @@ constexpr int kAllBeams = 8;
 // levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
 // left with one note becomes none. `levels` holds per entry the beam levels it keeps
 // (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
-std::map<size_t, std::string> PlanBeams(const std::string& text, const ImportedLayer& layer,
+std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
+                                        const std::vector<EntryTrees>& trees,
                                         const std::vector<int>& levels) {
     std::map<size_t, std::string> plan;
     const size_t count = layer.entries.size();
-    std::vector<std::vector<std::unique_ptr<ElementTree>>> trees(count);
+    // Every <beam> of the layer, read once: its entry, level, offset and value.
+    struct Beam {
+        size_t entry;
+        int level;
+        size_t begin;
+        std::string value;
+    };
+    std::vector<Beam> all;
     for (size_t k = 0; k < count; ++k)
-        for (size_t begin : layer.entries[k].elements)
-            trees[k].push_back(std::make_unique<ElementTree>(text, begin));
+        for (const auto& tree : trees[k])
+            for (pugi::xml_node beam : tree->Root().children("beam")) {
+                const int number = std::atoi(beam.attribute("number").value());
+                std::string value = beam.child_value();
+                const size_t first = value.find_first_not_of(" \t\r\n");
+                value = first == std::string::npos
+                            ? ""
+                            : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+                // Only the start of a <beam> is needed: its own offset in the text.
+                all.push_back(Beam{k, number > 0 ? number : 1,
+                                   tree->Span(beam, ElementTree::kStartOnly).begin, value});
+            }
     for (int level = 1; level <= kAllBeams; ++level) {
         // The beam elements of each entry at this level (all notes of a chord, by offset) and
-        // their value.
+        // their value (the first note's).
         std::vector<std::vector<size_t>> beams(count);
         std::vector<std::string> values(count);
         bool any = false;
-        for (size_t k = 0; k < count; ++k)
-            for (const auto& tree : trees[k])
-                for (pugi::xml_node beam : tree->Root().children("beam")) {
-                    int number = std::atoi(beam.attribute("number").value());
-                    if ((number > 0 ? number : 1) != level) continue;
-                    beams[k].push_back(tree->Span(beam).begin);
-                    if (values[k].empty()) {
-                        values[k] = beam.child_value();
-                        size_t first = values[k].find_first_not_of(" \t\r\n");
-                        size_t last = values[k].find_last_not_of(" \t\r\n");
-                        values[k] = first == std::string::npos
-                                        ? ""
-                                        : values[k].substr(first, last - first + 1);
-                    }
-                    any = true;
-                }
+        for (const Beam& beam : all) {
+            if (beam.level != level) continue;
+            if (beams[beam.entry].empty() || values[beam.entry].empty())
+                values[beam.entry] = beam.value;
+            beams[beam.entry].push_back(beam.begin);
+            any = true;
+        }
         if (!any) continue;
         std::vector<size_t> run;
         auto flush = [&] {
@@ -704,20 +717,24 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             int dots = 0;
             levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
         }
-        std::map<size_t, std::string> beamPlan = PlanBeams(text, layer, levels);
+        // Each element of the layer parsed once, for the beam plan and the rewriting.
+        std::vector<EntryTrees> trees(count);
+        for (size_t k = 0; k < count; ++k)
+            for (size_t begin : layer.entries[k].elements)
+                trees[k].push_back(std::make_unique<ElementTree>(text, begin));
+        std::map<size_t, std::string> beamPlan = PlanBeams(layer, trees, levels);
         writer.SetBeamPlan(&beamPlan);
         std::vector<bool> rewritten(count, false);
         for (size_t k : written) {
-            WriteEntry(writer, text, layer, layer.entries[k], after[k], edits, summary);
+            WriteEntry(writer, text, layer, layer.entries[k], trees[k], after[k], edits, summary);
             rewritten[k] = true;
         }
         writer.SetBeamPlan(nullptr);
         for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
             if (rewritten[k]) continue;
-            for (size_t begin : layer.entries[k].elements) {
-                ElementTree tree(text, begin);
-                for (pugi::xml_node beam : tree.Root().children("beam")) {
-                    const ElementSpan span = tree.Span(beam);
+            for (const auto& tree : trees[k]) {
+                for (pugi::xml_node beam : tree->Root().children("beam")) {
+                    const ElementSpan span = tree->Span(beam);
                     auto it = beamPlan.find(span.begin);
                     if (it == beamPlan.end()) continue;
                     if (it->second.empty())

@@ -86,11 +86,11 @@ bool ParseDecimal(const char* text, Rational& value) {
 }
 
 std::string Trimmed(const char* text) {
-    std::string s(text);
-    size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    size_t last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (blank(*text)) ++text;
+    const char* end = text + std::strlen(text);
+    while (end > text && blank(end[-1])) --end;
+    return std::string(text, end);
 }
 
 bool ParseInt(const char* text, int& value) {
@@ -197,6 +197,16 @@ size_t ElementOffset(pugi::xml_node element) {
     return offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
 }
 
+// Whether an element's name is `expected`: compared in place, since a note's children are
+// read by the ten thousand.
+inline bool Named(const char* name, const char* expected) {
+    while (*name != '\0' && *name == *expected) {
+        ++name;
+        ++expected;
+    }
+    return *name == *expected;
+}
+
 // The children of a <note> the import reads, found in one pass over them.
 struct NoteParts {
     pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
@@ -206,34 +216,34 @@ struct NoteParts {
             const char* name = child.name();
             switch (name[0]) {
                 case 'g':
-                    if (std::strcmp(name, "grace") == 0) grace = child;
+                    if (Named(name, "grace")) grace = child;
                     break;
                 case 'c':
-                    if (std::strcmp(name, "chord") == 0) chord = child;
-                    if (std::strcmp(name, "cue") == 0) cue = child;
+                    if (Named(name, "chord")) chord = child;
+                    if (Named(name, "cue")) cue = child;
                     break;
                 case 'r':
-                    if (!rest && std::strcmp(name, "rest") == 0) rest = child;
+                    if (!rest && Named(name, "rest")) rest = child;
                     break;
                 case 'p':
-                    if (!pitch && std::strcmp(name, "pitch") == 0) pitch = child;
+                    if (!pitch && Named(name, "pitch")) pitch = child;
                     break;
                 case 'u':
-                    if (!unpitched && std::strcmp(name, "unpitched") == 0) unpitched = child;
+                    if (!unpitched && Named(name, "unpitched")) unpitched = child;
                     break;
                 case 't':
-                    if (!tie && std::strcmp(name, "tie") == 0) tie = child;
-                    if (!timeModification && std::strcmp(name, "time-modification") == 0)
+                    if (!tie && Named(name, "tie")) tie = child;
+                    if (!timeModification && Named(name, "time-modification"))
                         timeModification = child;
                     break;
                 case 'd':
-                    if (!duration && std::strcmp(name, "duration") == 0) duration = child;
+                    if (!duration && Named(name, "duration")) duration = child;
                     break;
                 case 'v':
-                    if (!voice && std::strcmp(name, "voice") == 0) voice = child;
+                    if (!voice && Named(name, "voice")) voice = child;
                     break;
                 case 's':
-                    if (!staff && std::strcmp(name, "staff") == 0) staff = child;
+                    if (!staff && Named(name, "staff")) staff = child;
                     break;
                 default:
                     break;

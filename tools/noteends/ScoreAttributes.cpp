@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "tools/noteends/ImportedScore.h"
 #include "tools/noteends/MusicXmlImport.h"
@@ -12,22 +12,48 @@ namespace noteends {
 
 namespace {
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text without the blanks around it: [begin, end).
+void TrimmedRange(const char* text, const char*& begin, const char*& end) {
+    begin = text;
+    while (IsBlank(*begin)) ++begin;
+    end = begin + std::strlen(begin);
+    while (end > begin && IsBlank(end[-1])) --end;
+}
+
 std::string Trim(const char* text) {
-    std::string s(text);
-    size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    return std::string(begin, end);
+}
+
+// The letter of a one-letter text (" C "), else 0.
+char Letter(const char* text) {
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    return end - begin == 1 ? *begin : 0;
 }
 
 // A whole number as MusicXML writes it (" -2 "); false for anything else or beyond +-100000.
 bool ReadInt(const char* text, int& value) {
-    std::string s = Trim(text);
-    if (s.empty() || s.size() > 7) return false;
-    size_t at = s[0] == '-' || s[0] == '+' ? 1 : 0;
-    if (at == s.size()) return false;
-    for (size_t i = at; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    value = std::atoi(s.c_str());
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    if (begin == end || end - begin > 7) return false;
+    const bool negative = *begin == '-';
+    const char* at = *begin == '-' || *begin == '+' ? begin + 1 : begin;
+    if (at == end) return false;
+    int number = 0;
+    for (; at < end; ++at) {
+        if (*at < '0' || *at > '9') return false;
+        number = number * 10 + (*at - '0');
+    }
+    value = negative ? -number : number;
     return true;
 }
 
@@ -119,19 +145,25 @@ struct StaffState {
 
 // What the note elements stand under: kept per <note> element for the pass over the entries.
 struct NoteContext {
-    pugi::xml_node element;      // the <note>
-    std::vector<int16_t> clefs;  // per staff of the part: the clef in effect there
+    size_t offset = 0;        // where the <note> starts in the text
+    pugi::xml_node element;   // the <note>
+    size_t clefs = 0;         // the clefs in effect on the part's staves (AttributeReader::clefSets_)
     Transposition transposition;  // of the note's own staff
 };
 
-// Per part and measure: what was in effect on each staff at the measure's start.
+// What was in effect on one staff at a measure's start.
+struct StaffStart {
+    ImportedKey key;
+    std::string keyWhy;  // why the host cannot hold the key; empty when it can
+    ImportedTime time;
+    bool timeKnown = false;
+    std::string timeWhy;
+    bool pitched = false;  // the staff's clef places pitches (not percussion or TAB)
+};
+
+// Per part and measure: what was in effect on each staff of the part at the measure's start.
 struct MeasureStart {
-    std::vector<ImportedKey> keys;  // per staff of the part
-    std::vector<std::string> keyWhy;
-    std::vector<ImportedTime> times;
-    std::vector<bool> timeKnown;
-    std::vector<std::string> timeWhy;
-    std::vector<bool> pitched;  // the staff's clef places pitches (not percussion or TAB)
+    std::vector<StaffStart> staves;
 };
 
 class AttributeReader {
@@ -162,8 +194,11 @@ private:
     ImportedScore& score_;
     ScoreAttributes& out_;
     std::vector<Part> parts_;
-    // By where the <note> starts in the text, as the imported entries keep their elements.
-    std::unordered_map<size_t, NoteContext> notes_;
+    // In the order of where the <note>s start in the text (document order), as the imported
+    // entries keep their elements.
+    std::vector<NoteContext> notes_;
+    // Per staff of a part, the clef index in effect: each set of clefs notes stand under.
+    std::vector<std::vector<int16_t>> clefSets_;
 };
 
 void AttributeReader::Run() {
@@ -339,6 +374,7 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part
 
 void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
     std::vector<StaffState> staves(static_cast<size_t>(state.staves));
+    bool clefsChanged = true;  // the part's staves start under their clefs
     int ordinal = 0;
     for (pugi::xml_node measure : part.children("measure")) {
         if (ordinal >= score_.measureCount) break;
@@ -347,15 +383,15 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
         bool started = false;
         auto snapshot = [&]() {
             started = true;
+            start.staves.resize(staves.size());
             for (size_t s = 0; s < staves.size(); ++s) {
-                std::string why;
-                start.keys.push_back(ConcertKey(staves[s].key, staves[s].transposition, why));
-                start.keyWhy.push_back(why);
-                start.times.push_back(staves[s].time);
-                start.timeKnown.push_back(staves[s].timeKnown);
-                start.timeWhy.push_back(staves[s].timeWhy);
+                StaffStart& at = start.staves[s];
+                at.key = ConcertKey(staves[s].key, staves[s].transposition, at.keyWhy);
+                at.time = staves[s].time;
+                at.timeKnown = staves[s].timeKnown;
+                at.timeWhy = staves[s].timeWhy;
                 const std::string& sign = staves[s].clef.sign;
-                start.pitched.push_back(sign == "G" || sign == "F" || sign == "C");
+                at.pitched = sign == "G" || sign == "F" || sign == "C";
                 out_.transpositions[static_cast<size_t>(state.firstStaff) + s]
                                    [static_cast<size_t>(ordinal - 1)] = staves[s].transposition;
                 if (ordinal == 1)
@@ -365,8 +401,8 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
         };
         for (pugi::xml_node child : measure.children()) {
             if (child.type() != pugi::node_element) continue;
-            std::string name = child.name();
-            if (name == "attributes") {
+            const char* name = child.name();
+            if (std::strcmp(name, "attributes") == 0) {
                 std::vector<ImportedKey> before;
                 if (started)
                     for (const StaffState& s : staves) {
@@ -374,6 +410,7 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                         before.push_back(ConcertKey(s.key, s.transposition, why));
                     }
                 ReadAttributes(child, state, ordinal, staves);
+                clefsChanged = true;
                 if (started)
                     for (size_t s = 0; s < staves.size(); ++s) {
                         std::string why;
@@ -382,19 +419,34 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                                     "the key changes inside the measure (the host keeps one per "
                                     "measure: the one at its start)");
                     }
-            } else if (name == "note" || name == "forward" || name == "backup") {
+            } else if (std::strcmp(name, "note") == 0 || std::strcmp(name, "forward") == 0 ||
+                       std::strcmp(name, "backup") == 0) {
                 if (!started) snapshot();
-                if (name != "note") continue;
+                if (name[0] != 'n') continue;
+                // A part of one staff puts every note on it, whatever the note says.
                 int staff = 1;
-                if (child.child("staff") && ReadInt(child.child_value("staff"), staff) &&
+                if (state.staves > 1 && child.child("staff") &&
+                    ReadInt(child.child_value("staff"), staff) &&
                     (staff < 1 || staff > state.staves))
                     staff = 1;
-                ptrdiff_t offset = child.offset_debug();
-                NoteContext& context = notes_[offset > 0 ? static_cast<size_t>(offset) - 1 : 0];
+                if (clefsChanged) {
+                    // Clefs enter the score's clef table as the first note stands under them.
+                    std::vector<int16_t> clefs;
+                    for (const StaffState& s : staves)
+                        clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
+                    if (clefSets_.empty() || clefSets_.back() != clefs)
+                        clefSets_.push_back(std::move(clefs));
+                    clefsChanged = false;
+                }
+                NoteContext context;
+                const ptrdiff_t offset = child.offset_debug();
+                context.offset = offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
                 context.element = child;
+                context.clefs = clefSets_.size() - 1;
                 context.transposition = staves[static_cast<size_t>(staff - 1)].transposition;
-                for (const StaffState& s : staves)
-                    context.clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
+                // Elements come in document order, so the list stays sorted by offset.
+                if (notes_.empty() || notes_.back().offset < context.offset)
+                    notes_.push_back(context);
             }
         }
         if (!started) snapshot();
@@ -420,14 +472,13 @@ void AttributeReader::ChooseKeysAndTimes() {
             for (const Part& part : parts_) {
                 if (m >= part.measures.size()) continue;
                 const MeasureStart& start = part.measures[m];
-                for (size_t s = 0; s < start.keys.size(); ++s) {
-                    if (pass < 2 && !start.pitched[s]) continue;
-                    if (pass == 0 && !start.keys[s].held) continue;
-                    auto found = std::find_if(votes.begin(), votes.end(), [&](const Vote& v) {
-                        return v.key == start.keys[s];
-                    });
+                for (const StaffStart& staff : start.staves) {
+                    if (pass < 2 && !staff.pitched) continue;
+                    if (pass == 0 && !staff.key.held) continue;
+                    auto found = std::find_if(votes.begin(), votes.end(),
+                                              [&](const Vote& v) { return v.key == staff.key; });
                     if (found == votes.end())
-                        votes.push_back(Vote{start.keys[s], 1, start.keyWhy[s]});
+                        votes.push_back(Vote{staff.key, 1, staff.keyWhy});
                     else
                         ++found->count;
                 }
@@ -441,8 +492,8 @@ void AttributeReader::ChooseKeysAndTimes() {
         for (const Part& part : parts_) {
             if (m >= part.measures.size()) continue;
             const MeasureStart& start = part.measures[m];
-            for (size_t s = 0; s < start.times.size() && !time; ++s)
-                if (start.timeKnown[s]) time = &start.times[s];
+            for (size_t s = 0; s < start.staves.size() && !time; ++s)
+                if (start.staves[s].timeKnown) time = &start.staves[s].time;
         }
         if (time) out_.times[m] = *time;
         bool anyTime = time != nullptr;
@@ -451,20 +502,20 @@ void AttributeReader::ChooseKeysAndTimes() {
         for (Part& part : parts_) {
             if (m >= part.measures.size()) continue;
             const MeasureStart& start = part.measures[m];
-            part.keyReported.resize(start.keys.size());
-            part.timeReported.resize(start.keys.size());
-            for (size_t s = 0; s < start.keys.size(); ++s) {
+            part.keyReported.resize(start.staves.size());
+            part.timeReported.resize(start.staves.size());
+            for (size_t s = 0; s < start.staves.size(); ++s) {
+                const StaffStart& at = start.staves[s];
                 int staff = part.firstStaff + static_cast<int>(s) + 1;
                 std::string key, time;
-                if (!start.keys[s].held)
-                    key = "a key the host cannot hold: " + start.keyWhy[s] +
-                          "; its notes are not named";
-                else if (start.keys[s] != out_.keys[m])
+                if (!at.key.held)
+                    key = "a key the host cannot hold: " + at.keyWhy + "; its notes are not named";
+                else if (at.key != out_.keys[m])
                     key = "the staff's concert key differs from the other staves' (the host "
                           "keeps one key per measure)";
-                if (!start.timeWhy[s].empty())
-                    time = start.timeWhy[s];
-                else if (start.timeKnown[s] && anyTime && !(start.times[s] == out_.times[m]))
+                if (!at.timeWhy.empty())
+                    time = at.timeWhy;
+                else if (at.timeKnown && anyTime && !(at.time == out_.times[m]))
                     time = "the staff's time signature differs from the other staves' (the "
                            "host keeps one time signature per measure)";
                 // A reason is given where it starts, not again on every measure after it.
@@ -527,25 +578,37 @@ void AttributeReader::RewriteEntries() {
         for (ImportedEntry& entry : layer.entries) {
             if (entry.rest || entry.notes.size() != entry.elements.size()) continue;
             for (size_t n = 0; n < entry.notes.size(); ++n) {
-                auto context = notes_.find(entry.elements[n]);
-                if (context == notes_.end()) continue;
-                pugi::xml_node element = context->second.element;
+                const size_t offset = entry.elements[n];
+                auto context = std::lower_bound(
+                    notes_.begin(), notes_.end(), offset,
+                    [](const NoteContext& c, size_t at) { return c.offset < at; });
+                if (context == notes_.end() || context->offset != offset) continue;
+                pugi::xml_node element = context->element;
                 // The entry stands on its layer's staff, whatever staff a note names.
-                if (n == 0 && inPart < context->second.clefs.size())
-                    entry.clef = context->second.clefs[inPart];
+                const std::vector<int16_t>& clefs = clefSets_[context->clefs];
+                if (n == 0 && inPart < clefs.size()) entry.clef = clefs[inPart];
                 char step = 0;
                 int alter = 0, octave = 0;
-                Transposition transposition = context->second.transposition;
+                Transposition transposition = context->transposition;
                 if (pugi::xml_node pitch = element.child("pitch")) {
-                    std::string s = Trim(pitch.child_value("step"));
-                    step = s.size() == 1 ? s[0] : 0;
-                    if (pitch.child("alter") && !ReadInt(pitch.child_value("alter"), alter))
-                        step = 0;
-                    if (!ReadInt(pitch.child_value("octave"), octave)) step = 0;
+                    // The first <step>, <alter> and <octave>, found in one pass.
+                    pugi::xml_node stepNode, alterNode, octaveNode;
+                    for (pugi::xml_node part = pitch.first_child(); part;
+                         part = part.next_sibling()) {
+                        const char* name = part.name();
+                        if (!stepNode && std::strcmp(name, "step") == 0)
+                            stepNode = part;
+                        else if (!alterNode && std::strcmp(name, "alter") == 0)
+                            alterNode = part;
+                        else if (!octaveNode && std::strcmp(name, "octave") == 0)
+                            octaveNode = part;
+                    }
+                    step = Letter(stepNode.child_value());
+                    if (alterNode && !ReadInt(alterNode.child_value(), alter)) step = 0;
+                    if (!ReadInt(octaveNode.child_value(), octave)) step = 0;
                 } else if (pugi::xml_node unpitched = element.child("unpitched")) {
                     // A display position, not a sound: no transposition moves it.
-                    std::string s = Trim(unpitched.child_value("display-step"));
-                    step = s.size() == 1 ? s[0] : 0;
+                    step = Letter(unpitched.child_value("display-step"));
                     if (!ReadInt(unpitched.child_value("display-octave"), octave)) step = 0;
                     transposition = Transposition();
                 }

@@ -1,5 +1,6 @@
 // The score's attributes written into the reference host's standing records.
 #include <algorithm>
+#include <cstddef>
 #include <tuple>
 
 #include "refhost/Document.h"
@@ -90,11 +91,28 @@ void BuildScoreRecords(ImportedScore& score, refhost::Document& document) {
         clefWhy.push_back(why);
     }
     // (staff, measure, position, clef of the score) of every entry, in time order per staff.
+    // Each layer's entries are in time order already: layers are ordered by staff and measure,
+    // and only a cell of several layers needs its entries sorted.
+    std::vector<size_t> layerOrder(score.layers.size());
+    for (size_t i = 0; i < layerOrder.size(); ++i) layerOrder[i] = i;
+    std::stable_sort(layerOrder.begin(), layerOrder.end(), [&](size_t a, size_t b) {
+        const ImportedLayer& x = score.layers[a];
+        const ImportedLayer& y = score.layers[b];
+        return x.staff != y.staff ? x.staff < y.staff : x.measure < y.measure;
+    });
     std::vector<std::tuple<int, int, int32_t, int>> places;
-    for (const ImportedLayer& layer : score.layers)
-        for (const ImportedEntry& entry : layer.entries)
-            places.emplace_back(layer.staff, layer.measure, entry.position, entry.clef);
-    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < layerOrder.size();) {
+        const ImportedLayer& first = score.layers[layerOrder[i]];
+        const size_t cellStart = places.size();
+        for (; i < layerOrder.size(); ++i) {
+            const ImportedLayer& layer = score.layers[layerOrder[i]];
+            if (layer.staff != first.staff || layer.measure != first.measure) break;
+            for (const ImportedEntry& entry : layer.entries)
+                places.emplace_back(layer.staff, layer.measure, entry.position, entry.clef);
+        }
+        if (!std::is_sorted(places.begin() + static_cast<std::ptrdiff_t>(cellStart), places.end()))
+            std::sort(places.begin() + static_cast<std::ptrdiff_t>(cellStart), places.end());
+    }
 
     for (size_t s = 0; s < attributes.staves.size(); ++s) {
         int staff = static_cast<int>(s + 1);
