@@ -11,6 +11,8 @@ bool FCBrowserNoteEntries::RegionIterateCellHandler(FCCell* cell, FCIteratorHand
     FCNoteEntryCell entries(cell->GetMeasure(), cell->GetStaff());
     entries.SetLayerSetting(_layerSetting);
     entries._SetSlotHint(_CellSlotInScore());
+    if (_CellIndexInWalk() == 0) _layerView = FCNoteEntryCell::_AskLayerView(_layerSetting == 0);
+    if (_CellIndexInWalk() >= 0) entries._SetLayerView(&_layerView);
     entries.Load();  // a cell that does not load is walked as empty
     for (int i = 0; i < entries.GetCount(); ++i) {
         FCNoteEntry* entry = entries.GetRegionItemAt(i, region);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/browsers/__FCBrowserRegionBase.h"
+#include "framework/entries/FCNoteEntryCell.h"
 
 class FCBrowserNoteEntries : public __FCBrowserRegionBase {
 public:
@@ -26,6 +27,9 @@ public:
     int32_t GetLayerSetting() const { return _layerSetting; }
 
 private:
+    // The host's layer count and shown layers, asked at the first cell of each walk (they
+    // cannot change while the module runs a walk) and given to every cell of it.
+    FCNoteEntryCell::_LayerView _layerView;
     bool _deleteNullEntries = false;
     int32_t _layerSetting = 0;
 };

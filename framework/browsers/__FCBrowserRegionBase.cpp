@@ -13,6 +13,7 @@ int __FCBrowserRegionBase::ForEach(FCIteratorHandler* handler) {
 int32_t __FCBrowserRegionBase::ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion* region) {
     if (region == nullptr) return 0;
     int32_t count = 0;
+    int handed = 0;  // cells handed to the cell handler
     // The staves are those of the region's slots, taken in slot order in the start order list
     // (the list the region's inclusion tests use). Stepping through staff numbers instead
     // would reach staves outside the selection, and miss selected ones, whenever the score
@@ -27,8 +28,10 @@ int32_t __FCBrowserRegionBase::ForEachInRegion(FCIteratorHandler* handler, FCMus
             // A cell handler that loads the cell's frames can skip asking where its staff
             // stands in the score's list when the walk is in that list.
             _cellSlotInScore = region->GetStartOrderList() == 0 ? slot : 0;
+            _cellIndexInWalk = handed++;
             const bool goOn = RegionIterateCellHandler(&cell, handler, region);
             _cellSlotInScore = 0;
+            _cellIndexInWalk = -1;
             if (!goOn) return count;
             ++count;
         }

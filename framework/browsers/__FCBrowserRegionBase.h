@@ -30,7 +30,12 @@ protected:
     // staff in the score's list (0), when the walk took the staff from that list; else 0
     // (unknown: a region in another list, or a cell handed over by another caller).
     int _CellSlotInScore() const { return _cellSlotInScore; }
+    // During a call of RegionIterateCellHandler from ForEachInRegion: the number of cells the
+    // walk handed over before this one (0 for its first); else -1. A handler can ask the host
+    // once per walk what stays the same for the walk.
+    int _CellIndexInWalk() const { return _cellIndexInWalk; }
 
 private:
     int _cellSlotInScore = 0;
+    int _cellIndexInWalk = -1;
 };

@@ -40,6 +40,17 @@ void FCNoteEntryCell::_FreeFrames() {
     _placesUsed = 0;
 }
 
+FCNoteEntryCell::_LayerView FCNoteEntryCell::_AskLayerView(bool shown) {
+    static_assert(kMaxLayersPerCell <= 32, "a layer view holds one bit per place");
+    _LayerView view;
+    view.limit = _LayerLimit();
+    view.shownKnown = shown;
+    for (int layer = 0; shown && layer < view.limit; ++layer) {
+        if (FX_GetShowLayer(layer, kHostVersionWord) != 0) view.shown |= uint32_t{1} << layer;
+    }
+    return view;
+}
+
 bool FCNoteEntryCell::_IsLayerWanted(int layer) const {
     if (_layerSetting == 0) return FX_GetShowLayer(layer, kHostVersionWord) != 0;
     if (_layerSetting == -1) return true;
@@ -53,9 +64,14 @@ bool FCNoteEntryCell::Load() {
     const int slot = _slotHint > 0 ? _slotHint : FX_InstToSlot(_staff, 0, kHostVersionWord);
     _slotHint = 0;
     _loadedSlot = slot;
-    const int layers = _LayerLimit();
+    const _LayerView* view = _layerView;
+    _layerView = nullptr;
+    const int layers = view != nullptr ? view->limit : _LayerLimit();
+    const bool shownFromView = view != nullptr && view->shownKnown && _layerSetting == 0;
     for (int layer = 0; layer < layers; ++layer) {
-        if (!_IsLayerWanted(layer)) continue;
+        const bool wanted =
+            shownFromView ? ((view->shown >> layer) & 1u) != 0 : _IsLayerWanted(layer);
+        if (!wanted) continue;
         _frames[layer] = FX_LoadTGF(0, slot, _measure, layer, kOrdinaryLoad, kHostVersionWord);
         if (_frames[layer] == nullptr) {
             ClearAll();

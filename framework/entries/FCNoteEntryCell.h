@@ -30,6 +30,19 @@ public:
     // The frame of layer index `layer`, or null; owned by the cell.
     EXTGF2005a* GetFrame(int layer) const;
 
+    // What the host answers about layers, the same for every cell of a walk: how many layer
+    // indexes the frame table serves, and which of them the host shows (bit i: index i).
+    struct _LayerView {
+        int limit = 0;
+        uint32_t shown = 0;
+        bool shownKnown = false;  // whether `shown` was asked for
+    };
+    // Asks the host; the shown layers only when `shown` is true.
+    static _LayerView _AskLayerView(bool shown);
+    // For a maker that asked the host about layers once for many cells: the next Load takes
+    // the layer count and, for the shown-layers setting, the shown layers from `view` instead
+    // of asking; null: it asks. The view stays the caller's and must outlive that Load.
+    void _SetLayerView(const _LayerView* view) { _layerView = view; }
     // For a maker that knows where the staff stands: `slot` is its slot in the score's list
     // (0), which the next Load then uses instead of asking the host; 0 or less: none known.
     void _SetSlotHint(int slot) { _slotHint = slot; }
@@ -88,4 +101,6 @@ private:
     int _loadedSlot = 0;
     // The slot given by _SetSlotHint for the next Load; 0: none.
     int _slotHint = 0;
+    // The layer view given by _SetLayerView for the next Load; not owned; null: none.
+    const _LayerView* _layerView = nullptr;
 };

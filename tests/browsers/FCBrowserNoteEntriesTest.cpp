@@ -278,6 +278,55 @@ TEST_F(FCBrowserNoteEntriesTest, LayerSettingChoosesTheLayersVisited) {
     }
 }
 
+TEST_F(FCBrowserNoteEntriesTest, TheLayersShownAreAskedForOncePerWalk) {
+    // Every cell has entries in four layers. The host is asked about layers at the start of
+    // each walk, not for each cell, and a later walk sees what changed in between.
+    for (int staff = 1; staff <= 3; ++staff) {
+        for (int measure = 1; measure <= 3; ++measure) {
+            for (int layer = 0; layer < 4; ++layer) BuildCell(doc(), staff, measure, layer, "N0:4096");
+        }
+    }
+    struct Case {
+        int hidden;  // the layer index hidden before the walk; -1 none
+        std::vector<int> layers;  // visited in each cell
+    };
+    const Case cases[] = {{1, {0, 2, 3}}, {-1, {0, 1, 2, 3}}, {3, {0, 1, 2}}};
+    FCBrowserNoteEntries browser;  // one browser for every walk
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        for (int layer = 0; layer < 4; ++layer) doc().SetLayerShown(layer, layer != c.hidden);
+        const EREGION selection = Region(1, 1, 0, 3, 3, kRegionToMeasureEnd);
+        FCMusicRegion region(&selection);
+        EntryRecorder handler;
+        host().ResetCounts();
+        EXPECT_EQ(9, browser.ForEachInRegion(&handler, &region));
+        EXPECT_EQ(1, host().CallCount("FX_GetMaxLayers"));
+        EXPECT_EQ(4, host().CallCount("FX_GetShowLayer"));
+        std::vector<int> expected;
+        for (int cell = 0; cell < 9; ++cell) {
+            expected.insert(expected.end(), c.layers.begin(), c.layers.end());
+        }
+        std::vector<int> layers;
+        for (const Visit& v : handler.visits) layers.push_back(std::get<2>(v));
+        EXPECT_EQ(expected, layers);
+    }
+}
+
+TEST_F(FCBrowserNoteEntriesTest, ACellHandedOverDirectlyAsksTheHostItself) {
+    // Outside a walk the browser has no layer view of the walk: the cell asks for itself.
+    for (int layer = 0; layer < 4; ++layer) BuildCell(doc(), 2, 2, layer, "N0:4096");
+    doc().SetLayerShown(2, false);
+    const EREGION selection = Region(1, 1, 0, 3, 3, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    FCBrowserNoteEntries browser;
+    EntryRecorder handler;
+    FCCell cell(2, 2);
+    EXPECT_TRUE(browser.RegionIterateCellHandler(&cell, &handler, &region));
+    std::vector<int> layers;
+    for (const Visit& v : handler.visits) layers.push_back(std::get<2>(v));
+    EXPECT_EQ((std::vector<int>{0, 1, 3}), layers);
+}
+
 TEST_F(FCBrowserNoteEntriesTest, ACellThatDoesNotLoadIsWalkedAsEmpty) {
     BuildCell(doc(), 1, 1, 0, "N0:4096");
     BuildCell(doc(), 2, 1, 0, "N0:4096");
