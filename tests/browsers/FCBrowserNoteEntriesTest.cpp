@@ -116,7 +116,8 @@ TEST_F(FCBrowserNoteEntriesTest, EachCellIsLoadedAndSavedFromItsOwnStaff) {
         for (int staff = 1; staff <= 5; ++staff) {
             BuildCell(doc(), staff, 1, 0, "N0:" + std::to_string(staff * 100));
         }
-        const EREGION selection = Region(1, 1, 0, c.endSlot, 1, kRegionToMeasureEnd, c.list, c.list);
+        const EREGION selection =
+            Region(1, 1, 0, c.endSlot, 1, kRegionToMeasureEnd, c.list, c.list);
         FCMusicRegion region(&selection);
         FCBrowserNoteEntries browser;
         EntryRecorder handler;
@@ -126,7 +127,8 @@ TEST_F(FCBrowserNoteEntriesTest, EachCellIsLoadedAndSavedFromItsOwnStaff) {
             entry->SetDuration(static_cast<int16_t>(entry->GetDuration() + 1));
             return true;
         };
-        EXPECT_EQ(static_cast<int32_t>(c.staves.size()), browser.ForEachInRegion(&handler, &region));
+        EXPECT_EQ(static_cast<int32_t>(c.staves.size()),
+                  browser.ForEachInRegion(&handler, &region));
         std::vector<int> visited;
         for (const Visit& v : handler.visits) visited.push_back(std::get<1>(v));
         EXPECT_EQ(c.staves, visited);
@@ -283,11 +285,13 @@ TEST_F(FCBrowserNoteEntriesTest, TheLayersShownAreAskedForOncePerWalk) {
     // each walk, not for each cell, and a later walk sees what changed in between.
     for (int staff = 1; staff <= 3; ++staff) {
         for (int measure = 1; measure <= 3; ++measure) {
-            for (int layer = 0; layer < 4; ++layer) BuildCell(doc(), staff, measure, layer, "N0:4096");
+            for (int layer = 0; layer < 4; ++layer) {
+                BuildCell(doc(), staff, measure, layer, "N0:4096");
+            }
         }
     }
     struct Case {
-        int hidden;  // the layer index hidden before the walk; -1 none
+        int hidden;               // the layer index hidden before the walk; -1 none
         std::vector<int> layers;  // visited in each cell
     };
     const Case cases[] = {{1, {0, 2, 3}}, {-1, {0, 1, 2, 3}}, {3, {0, 1, 2}}};

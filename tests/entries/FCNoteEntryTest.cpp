@@ -546,7 +546,8 @@ TEST_F(FCNoteEntryTest, NotesAreThereHoweverTheyAreFirstAskedFor) {
              Counter counter;
              return static_cast<__FCIteratorBase*>(e)->FindFirst(&counter) == nullptr ? 3 : 0;
          }},
-        {"ToEndFrom", [](FCNoteEntry* e) {
+        {"ToEndFrom",
+         [](FCNoteEntry* e) {
              Counter counter;
              return e->ToEndFrom(0, &counter);
          }},
