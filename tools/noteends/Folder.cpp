@@ -159,6 +159,18 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
     auto inputOf = [&](size_t i) { return options.input + "/" + scores[i]; };
     auto outputOf = [&](size_t i) { return writes ? options.output + "/" + scores[i] : ""; };
 
+    // Larger scores start first: the run then ends with small ones filling the last gaps
+    // instead of one large score working alone. Reports keep the sorted order.
+    std::vector<size_t> order(scores.size());
+    std::vector<long long> sizes(scores.size(), 0);
+    for (size_t i = 0; i < scores.size(); ++i) {
+        order[i] = i;
+        struct stat info;
+        if (::stat(inputOf(i).c_str(), &info) == 0) sizes[i] = static_cast<long long>(info.st_size);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+
     std::vector<FileOutcome> outcomes(scores.size());
     std::vector<Worker> active;
     size_t next = 0, done = 0;
@@ -169,20 +181,21 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
             int ends[2];
             if (::pipe(ends) != 0) break;
             std::fflush(nullptr);
+            const size_t score = order[next];
             pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(ends[0]);
                 for (const Worker& other : active) ::close(other.fd);
                 FileOutcome outcome;
-                std::string output = outputOf(next);
+                std::string output = outputOf(score);
                 if (writes && !MakeFolders(ParentOf(output))) {
-                    outcome.input = inputOf(next);
+                    outcome.input = inputOf(score);
                     outcome.output = output;
                     outcome.code = kExitInput;
                     outcome.error = ParentOf(output) + ": cannot make the folder: " +
                                     std::strerror(errno);
                 } else {
-                    ProcessScore(module, commands, commandIndex, options, inputOf(next), output,
+                    ProcessScore(module, commands, commandIndex, options, inputOf(score), output,
                                  outcome);
                 }
                 std::string bytes = PackOutcome(outcome);
@@ -202,7 +215,8 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
             Worker worker;
             worker.pid = pid;
             worker.fd = ends[0];
-            worker.index = next++;
+            worker.index = score;
+            ++next;
             active.push_back(worker);
         }
         if (active.empty()) {
