@@ -4,8 +4,6 @@
 // by side in one loop, whose "ratio" counter is scoreinfo's time over pugixml's.
 #define _FILE_OFFSET_BITS 64
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCorpus.h"
 #include "refhost/ReferenceHost.h"
 #include "tools/noteends/MusicXmlImport.h"
 #include "tools/noteends/ScoreFile.h"
@@ -24,51 +23,8 @@
 
 namespace {
 
-const std::string kCorpus = FX_CORPUS_DIR;
-
-void ListScores(const std::string& directory, std::vector<std::string>& files) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (name[0] == '.' || name == "schema") continue;
-        std::string path = directory + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            ListScores(path, files);
-            continue;
-        }
-        for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
-            size_t n = std::strlen(suffix);
-            if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
-                files.push_back(path);
-        }
-    }
-}
-
-// The partwise corpus score with the longest MusicXML text.
-const std::string& Largest() {
-    static std::string largest;
-    if (largest.empty()) {
-        std::vector<std::string> files;
-        ListScores(kCorpus, files);
-        size_t size = 0;
-        for (const std::string& path : files) {
-            noteends::ScoreFile file;
-            std::string error;
-            if (noteends::ReadScoreFile(path, file, error) && file.xml.size() > size &&
-                file.xml.find("<score-partwise") != std::string::npos) {
-                size = file.xml.size();
-                largest = path;
-            }
-        }
-    }
-    return largest;
-}
+using benchcorpus::Largest;
+const std::string& kCorpus = benchcorpus::Corpus();
 
 const noteends::ScoreFile& LargestFile() {
     static noteends::ScoreFile file;

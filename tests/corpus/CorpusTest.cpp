@@ -6,7 +6,6 @@
 // nothing; and a run that changes nothing writes the input's bytes.
 // Large-file interfaces: 32-bit stat and readdir fail on file systems with 64-bit inodes.
 #define _FILE_OFFSET_BITS 64
-#include <dirent.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "ScoreReader.h"
+#include "tests/support/CorpusScores.h"
 #include "tools/noteends/ScoreFile.h"
 #include "tools/noteends/Tool.h"
 
@@ -39,37 +39,8 @@ const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 const std::string kSchemaDir =
     std::string(FX_CORPUS_DIR) + "/w3c-musicxml-spec-examples/schema";
 
-bool IsScoreName(const std::string& name) {
-    for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
-        size_t n = std::strlen(suffix);
-        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) return true;
-    }
-    return false;
-}
-
-void ListScores(const std::string& directory, std::vector<std::string>& files) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (name == "." || name == ".." || name == "schema") continue;
-        std::string path = directory + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode))
-            ListScores(path, files);
-        else if (IsScoreName(name))
-            files.push_back(path);
-    }
-}
-
 std::vector<std::string> CorpusScores() {
-    std::vector<std::string> files;
-    ListScores(kCorpus, files);
-    return files;
+    return testsupport::CorpusScores(kCorpus);
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -6,7 +6,6 @@
 // and printed at the end; a note that scoreinfo does not list must be one the tool says it
 // did not import.
 #define _FILE_OFFSET_BITS 64
-#include <dirent.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "ScoreFacts.h"
+#include "tests/support/CorpusScores.h"
 #include "tools/noteends/ScoreFile.h"
 #include "tools/scoreinfo/ScoreInfo.h"
 
@@ -34,34 +34,8 @@ const std::string kCorpus = std::getenv("NOTEENDS_CORPUS") && *std::getenv("NOTE
                                 ? std::getenv("NOTEENDS_CORPUS")
                                 : FX_CORPUS_DIR;
 
-void ListScores(const std::string& directory, std::vector<std::string>& files) {
-    DIR* dir = opendir(directory.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (name == "." || name == ".." || name == "schema") continue;
-        std::string path = directory + "/" + name;
-        struct stat info;
-        if (stat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            ListScores(path, files);
-            continue;
-        }
-        for (const char* suffix : {".xml", ".musicxml", ".mxl"}) {
-            size_t n = std::strlen(suffix);
-            if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0)
-                files.push_back(path);
-        }
-    }
-}
-
 std::vector<std::string> CorpusScores() {
-    std::vector<std::string> files;
-    ListScores(kCorpus, files);
-    return files;
+    return testsupport::CorpusScores(kCorpus);
 }
 
 // ---- The JSON lines, read by the test itself ---------------------------------------------
