@@ -365,11 +365,15 @@ std::string ParamName(const ::testing::TestParamInfo<std::string>& info) {
     return name + "_" + std::to_string(info.index);
 }
 
-// How many runs changed a score: printed so that a change in coverage shows in the log.
+// The scratch folder is made before the first child starts, so that every child works in it
+// (a child made its own, which nothing removed), and goes with everything in it at the end.
+// How many runs changed a score is printed, so that a change in coverage shows in the log.
 class CorpusTotals : public ::testing::Environment {
 public:
+    void SetUp() override { ScratchDirectory(); }
     void TearDown() override {
         std::printf("corpus: %ld runs, %ld changed a score\n", totals.runs, totals.changedRuns);
+        std::system(("rm -rf '" + ScratchDirectory() + "'").c_str());
     }
 };
 const ::testing::Environment* const kTotals = ::testing::AddGlobalTestEnvironment(new CorpusTotals);
