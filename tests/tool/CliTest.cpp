@@ -46,20 +46,7 @@ bool Exists(const std::string& path) {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/noteends-cli-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        DIR* dir = opendir(dir_.c_str());
-        while (dirent* entry = dir ? readdir(dir) : nullptr) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") std::remove((dir_ + "/" + name).c_str());
-        }
-        if (dir) closedir(dir);
-        rmdir(dir_.c_str());
-    }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     int Run(std::vector<std::string> args) {
         out_.str("");
@@ -78,7 +65,8 @@ protected:
         return count;
     }
 
-    std::string dir_;
+    tooltest::TempFolder folder_{"cli"};
+    const std::string& dir_ = folder_.Folder();
     std::ostringstream out_, err_;
 };
 

@@ -128,9 +128,8 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
          {"lengthened: 0\n",
           "measure 1 (numbered \"0\"): music placed against the end of the measure (a pickup)"}},
     };
-    char pattern[] = "/tmp/noteends-coverage-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::string input = dir + "/in.musicxml", output = dir + "/out.musicxml";
+    tooltest::TempFolder folder("coverage");
+    std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(input, std::ios::binary) << Score(c.measures);
@@ -146,8 +145,6 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
             EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
         std::remove(output.c_str());
     }
-    std::remove(input.c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -212,9 +209,8 @@ TEST(CoverageTest, BeamGroupsStayWholeAroundALengthenedNote) {
              Note("r", 8, "half"),
          "r;C;D;r;"},
     };
-    char pattern[] = "/tmp/noteends-beams-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::string input = dir + "/in.musicxml", output = dir + "/out.musicxml";
+    tooltest::TempFolder folder("beams");
+    std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
     for (const BeamCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(input, std::ios::binary) << Score(Measure(1, c.measure));
@@ -227,8 +223,6 @@ TEST(CoverageTest, BeamGroupsStayWholeAroundALengthenedNote) {
         EXPECT_EQ(BeamSummary(ReadBytes(output)), c.beams) << ReadBytes(output);
         std::remove(output.c_str());
     }
-    std::remove(input.c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace

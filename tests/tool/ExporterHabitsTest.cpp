@@ -126,9 +126,8 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"part #1 (no id), measure 1, staff 1, voice 1: microtonal alterations"},
          {}},
     };
-    char pattern[] = "/tmp/noteends-habits-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::string input = dir + "/in.musicxml", output = dir + "/out.musicxml";
+    tooltest::TempFolder folder("habits");
+    std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(input, std::ios::binary) << c.score;
@@ -153,8 +152,6 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
             EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
         std::remove(output.c_str());
     }
-    std::remove(input.c_str());
-    rmdir(dir.c_str());
 }
 
 // The host numbers measures with 16 bits: a longer score once gave a region whose last measure

@@ -43,18 +43,9 @@ bool Exists(const std::string& path) {
 
 class FolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/noteends-folder-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     void Write(const std::string& name, const std::string& bytes) const {
-        std::string path = Path(name);
-        for (size_t slash = path.find('/', dir_.size() + 1); slash != std::string::npos;
-             slash = path.find('/', slash + 1))
-            mkdir(path.substr(0, slash).c_str(), 0700);
-        std::ofstream(path, std::ios::binary) << bytes;
+        folder_.Write(name, bytes);
     }
     int Run(std::vector<std::string> args) {
         out_.str("");
@@ -62,7 +53,7 @@ protected:
         args.insert(args.begin() + 1, {"--module", kModule});
         return noteends::RunTool(args, nullptr, out_, err_);
     }
-    std::string dir_;
+    tooltest::TempFolder folder_{"folder"};
     std::ostringstream out_, err_;
 };
 

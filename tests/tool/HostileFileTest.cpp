@@ -70,24 +70,11 @@ std::string ClaimingSize(std::string archive, uint32_t size) {
 
 class HostileFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/noteends-hostile-XXXXXX";
-        dir_ = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        DIR* dir = opendir(dir_.c_str());
-        while (dirent* entry = dir ? readdir(dir) : nullptr) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") std::remove((dir_ + "/" + name).c_str());
-        }
-        if (dir) closedir(dir);
-        rmdir(dir_.c_str());
-    }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+        folder_.Write(name, bytes);
     }
-    std::string dir_;
+    tooltest::TempFolder folder_{"hostile"};
 };
 
 TEST_F(HostileFileTest, HostileFilesAreRefusedWithTheirReasonAndValidOnesRead) {

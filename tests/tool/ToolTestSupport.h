@@ -2,12 +2,47 @@
 // MusicXML text, and helpers to import it.
 #pragma once
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tools/noteends/ImportedScore.h"
 #include "tools/noteends/MusicXmlImport.h"
 
 namespace tooltest {
+
+// A folder of its own under /tmp ("/tmp/noteends-<what>-XXXXXX") for one test, removed with
+// everything in it when the object goes.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& what) {
+        std::string pattern = "/tmp/noteends-" + what + "-XXXXXX";
+        const char* made = mkdtemp(&pattern[0]);
+        path_ = made != nullptr ? made : "";
+    }
+    ~TempFolder() {
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Folder() const { return path_; }
+    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+    // Writes the file `name` (which may name folders below this one, made as needed).
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::string path = Path(name);
+        for (size_t slash = path.find('/', path_.size() + 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0700);
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
 
 // One part "P1" whose measures are the given text (each "<measure ...>...</measure>").
 inline std::string Score(const std::string& measures, const std::string& secondPart = "") {
