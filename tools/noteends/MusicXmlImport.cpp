@@ -85,14 +85,6 @@ bool ParseDecimal(const char* text, Rational& value) {
     return true;
 }
 
-std::string Trimmed(const char* text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (blank(*text)) ++text;
-    const char* end = text + std::strlen(text);
-    while (end > text && blank(end[-1])) --end;
-    return std::string(text, end);
-}
-
 bool ParseInt(const char* text, int& value) {
     Rational r;
     if (!ParseDecimal(text, r) || !Whole(r) || r.n > 100000 || r.n < -100000) return false;
@@ -795,6 +787,21 @@ void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16
     if (sharps > 0 && sharps >= sharpPlace) keyAlteration = 1;
     if (flats > 0 && flats >= flatPlace) keyAlteration = -1;
     raiseLower = static_cast<int16_t>(alter - keyAlteration);
+}
+
+void TrimmedRange(const char* text, const char*& begin, const char*& end) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    begin = text;
+    while (blank(*begin)) ++begin;
+    end = begin + std::strlen(begin);
+    while (end > begin && blank(end[-1])) --end;
+}
+
+std::string Trimmed(const char* text) {
+    const char* begin;
+    const char* end;
+    TrimmedRange(text, begin, end);
+    return std::string(begin, end);
 }
 
 ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {

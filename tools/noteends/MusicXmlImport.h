@@ -34,4 +34,9 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
 void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16_t& displacement,
                  int16_t& raiseLower);
 
+// An element's text without the blanks (space, tab, CR, LF) around it: as [begin, end) within
+// `text`, or as a string.
+void TrimmedRange(const char* text, const char*& begin, const char*& end);
+std::string Trimmed(const char* text);
+
 }  // namespace noteends

@@ -12,25 +12,6 @@ namespace noteends {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The text without the blanks around it: [begin, end).
-void TrimmedRange(const char* text, const char*& begin, const char*& end) {
-    begin = text;
-    while (IsBlank(*begin)) ++begin;
-    end = begin + std::strlen(begin);
-    while (end > begin && IsBlank(end[-1])) --end;
-}
-
-std::string Trim(const char* text) {
-    const char* begin;
-    const char* end;
-    TrimmedRange(text, begin, end);
-    return std::string(begin, end);
-}
-
 // The letter of a one-letter text (" C "), else 0.
 char Letter(const char* text) {
     const char* begin;
@@ -207,7 +188,7 @@ void AttributeReader::Run() {
     pugi::xml_node root = score_.xml.document_element();
     std::map<std::string, std::string> names;
     for (pugi::xml_node scorePart : root.child("part-list").children("score-part"))
-        names[scorePart.attribute("id").value()] = Trim(scorePart.child_value("part-name"));
+        names[scorePart.attribute("id").value()] = Trimmed(scorePart.child_value("part-name"));
     out_.staves.assign(static_cast<size_t>(score_.staffCount), ImportedStaff());
     out_.transpositions.assign(
         static_cast<size_t>(score_.staffCount),
@@ -282,7 +263,7 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part
             WrittenKey key;
             if (child.child("fifths")) {
                 key.readable = ReadInt(child.child_value("fifths"), key.fifths);
-                key.mode = Trim(child.child_value("mode"));
+                key.mode = Trimmed(child.child_value("mode"));
             } else {
                 key.traditional = false;
             }
@@ -305,7 +286,7 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part
             each(child, [&](StaffState& staff) { staff.transposition = t; });
         } else if (name == "clef") {
             ImportedClef clef;
-            clef.sign = Trim(child.child_value("sign"));
+            clef.sign = Trimmed(child.child_value("sign"));
             int line = 0, octave = 0;
             bool hasLine = ReadInt(child.child_value("line"), line) && line >= 1 && line <= 5;
             if (clef.sign == "G")
@@ -331,7 +312,7 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part
             bool readable = true, composite = false;
             for (pugi::xml_node b = child.child("beats"); b; b = b.next_sibling("beats")) {
                 ++pairs;
-                std::string text = Trim(b.child_value());
+                std::string text = Trimmed(b.child_value());
                 composite = composite || text.find('+') != std::string::npos;
                 size_t at = 0;
                 while (at <= text.size()) {
@@ -535,7 +516,7 @@ void AttributeReader::ReadNumbers(pugi::xml_node root) {
     pugi::xml_node first = root.child("part");
     for (pugi::xml_node measure : first.children("measure")) {
         if (numbers.size() >= static_cast<size_t>(score_.measureCount)) break;
-        numbers.push_back(Trim(measure.attribute("number").value()));
+        numbers.push_back(Trimmed(measure.attribute("number").value()));
     }
     std::vector<int> unshown;
     out_.numberRegions = MakeNumberRegions(numbers, unshown);
@@ -552,7 +533,7 @@ void AttributeReader::ReadNumbers(pugi::xml_node root) {
         for (pugi::xml_node measure : part.children("measure")) {
             if (ordinal >= score_.measureCount) break;
             ++ordinal;
-            std::string own = Trim(measure.attribute("number").value());
+            std::string own = Trimmed(measure.attribute("number").value());
             if (static_cast<size_t>(ordinal) <= numbers.size() &&
                 own != numbers[static_cast<size_t>(ordinal - 1)]) {
                 Problem(parts_[p].id, ordinal, 0,
