@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
 
 namespace noteends {
 
@@ -18,24 +19,14 @@ struct Rational {
     int64_t d = 1;
 };
 
-int64_t Gcd(int64_t a, int64_t b) {
-    if (a < 0) a = -a;
-    if (b < 0) b = -b;
-    while (b) {
-        int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a ? a : 1;
-}
-
 Rational Make(int64_t n, int64_t d) {
     if (d == 1) return Rational{n, 1};  // the common case: whole units, nothing to reduce
     if (d < 0) {
         n = -n;
         d = -d;
     }
-    int64_t g = Gcd(n, d);
+    int64_t g = std::gcd(n, d);
+    if (g == 0) g = 1;  // 0/0 stays as it is
     return Rational{n / g, d / g};
 }
 Rational Add(Rational a, Rational b) {

@@ -2,23 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 #include "tools/noteends/OutputFile.h"
 
 namespace noteends {
 
 namespace {
-
-int64_t Gcd(int64_t a, int64_t b) {
-    if (a < 0) a = -a;
-    if (b < 0) b = -b;
-    while (b) {
-        int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a ? a : 1;
-}
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -90,7 +80,7 @@ struct Reader {
 }  // namespace
 
 std::string QuarterFraction(int64_t units) {
-    int64_t g = Gcd(units, 1024);
+    const int64_t g = std::gcd(units, int64_t{1024});
     int64_t n = units / g, d = 1024 / g;
     return d == 1 ? std::to_string(n) : std::to_string(n) + "/" + std::to_string(d);
 }

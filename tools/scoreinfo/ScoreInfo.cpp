@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <numeric>
 #include <ostream>
 #include <tuple>
 
@@ -51,19 +52,9 @@ std::string Owned(FCString* made) {
     return owned ? Text(*owned) : "";
 }
 
-int64_t Gcd(int64_t a, int64_t b) {
-    if (a < 0) a = -a;
-    while (b) {
-        int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a ? a : 1;
-}
-
 // Duration units (1024 to a quarter) as an exact fraction of quarter notes: "3/2".
 std::string Quarters(int32_t units) {
-    int64_t g = Gcd(units, 1024);
+    const int32_t g = std::gcd(units, int32_t{1024});
     return std::to_string(units / g) + "/" + std::to_string(1024 / g);
 }
 
