@@ -25,6 +25,7 @@
 
 #include "ScoreReader.h"
 #include "tests/support/CorpusScores.h"
+#include "tests/support/Files.h"
 #include "tools/noteends/ScoreFile.h"
 #include "tools/noteends/Tool.h"
 
@@ -43,12 +44,7 @@ std::vector<std::string> CorpusScores() {
     return testsupport::CorpusScores(kCorpus);
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadBytes;
 
 std::string ScratchDirectory() {
     static std::string directory;

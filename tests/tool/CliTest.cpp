@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ToolTestSupport.h"
+#include "tests/support/Files.h"
 #include "tools/noteends/OutputFile.h"
 #include "tools/noteends/ScoreFile.h"
 #include "tools/noteends/Tool.h"
@@ -28,12 +29,7 @@ using namespace tooltest;
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 const std::string kExample = std::string(FX_SOURCE_DIR) + "/examples/little-suite.musicxml";
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadBytes;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ToolTestSupport.h"
+#include "tests/support/Files.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
@@ -17,12 +18,7 @@ using namespace tooltest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadBytes;
 
 const char kTriplet[] =
     "        <time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"

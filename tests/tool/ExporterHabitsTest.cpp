@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ToolTestSupport.h"
+#include "tests/support/Files.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
@@ -18,12 +19,7 @@ using namespace tooltest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadBytes;
 
 // A measure of one line per note, as many programs write them.
 std::string Line(const std::string& element) {

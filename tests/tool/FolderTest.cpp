@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ToolTestSupport.h"
+#include "tests/support/Files.h"
 #include "tools/noteends/Folder.h"
 #include "tools/noteends/Report.h"
 #include "tools/noteends/Tool.h"
@@ -30,12 +31,7 @@ std::string AlignedScore() {
     return Score(Measure(1, Attributes(4) + Note("C4", 2, "eighth") + Note("r", 14, "half")));
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadBytes;
 
 bool Exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
