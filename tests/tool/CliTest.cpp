@@ -631,6 +631,31 @@ TEST_F(CliTest, OutputPathIsReplacedFollowedWrittenOrRefusedByWhatStandsThere) {
     if (dir) closedir(dir);
 }
 
+// A changed score is written as stretches of the text read and the export's edits: more
+// pieces than one system call takes, empty ones among them, arrive whole and in order.
+TEST_F(CliTest, PiecesAreWrittenWholeAndInOrderWhereverTheyGo) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1500; ++i)
+        texts.push_back(i % 7 == 0 ? std::string() : std::string(i % 97 + 1, 'a' + i % 26));
+    texts.push_back(std::string(300000, 'z'));  // more than a pipe holds at once
+    std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    std::string expected;
+    for (const std::string& text : texts) expected += text;
+
+    WriteBytes(Path("existing.xml"), "old");
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    for (const char* name : {"new.xml", "existing.xml", "pipe"}) {
+        SCOPED_TRACE(name);
+        std::string target = Path(name), piped, error;
+        std::thread reader;
+        if (std::string(name) == "pipe") reader = std::thread([&] { piped = ReadBytes(target); });
+        EXPECT_TRUE(noteends::WriteOutput(target, pieces, error)) << error;
+        if (reader.joinable()) reader.join();
+        EXPECT_EQ(std::string(name) == "pipe" ? piped : ReadBytes(target), expected);
+    }
+    std::remove(Path("pipe").c_str());
+}
+
 TEST_F(CliTest, DashWritesTheScoreToStandardOutputAndTheSummaryToErrors) {
     WriteBytes(Path("in.xml"), ChangingScore());
     std::fflush(stdout);

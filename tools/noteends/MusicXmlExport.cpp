@@ -32,22 +32,32 @@ int BeamsOf(const std::string& type) {
     return 0;
 }
 
-struct Edit {
-    size_t begin;
-    size_t end;
-    std::string text;
-};
+using Edit = TextEdit;
 
-std::string Apply(const std::string& text, size_t from, size_t to, std::vector<Edit> edits) {
-    // Insertions at a point go before a removal that starts there.
+// Edits in the order they apply: by where they begin, an insertion at a point before a
+// removal that starts there; one that would overlap an earlier edit is never made, and is
+// dropped to be safe.
+void SortEdits(std::vector<Edit>& edits) {
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
     });
+    size_t kept = 0, at = 0;
+    for (Edit& edit : edits) {
+        if (edit.begin < at) continue;
+        at = edit.end;
+        if (&edits[kept] != &edit) edits[kept] = std::move(edit);
+        ++kept;
+    }
+    edits.resize(kept);
+}
+
+// The bytes [from, to) of `text` with sorted edits that lie within them applied.
+std::string Apply(const std::string& text, size_t from, size_t to, std::vector<Edit> edits) {
+    SortEdits(edits);
     std::string out;
     out.reserve(to - from + 256);
     size_t at = from;
     for (const Edit& edit : edits) {
-        if (edit.begin < at) continue;  // overlapping edits are never made; be safe
         out.append(text, at, edit.begin - at);
         out += edit.text;
         at = edit.end;
@@ -614,7 +624,7 @@ std::string PairProblem(const ImportedEntry& note, const EXENTRY& noteAfter,
 }  // namespace
 
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
-                   const std::string& text, std::string& result, ChangeSummary& summary) {
+                   const std::string& text, ChangedText& result, ChangeSummary& summary) {
     std::vector<Edit> edits;
     NoteWriter writer(text);
     for (const ImportedLayer& layer : score.layers) {
@@ -745,11 +755,39 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             }
         }
     }
-    if (edits.empty()) {
-        result = text;
-        return;
+    result = ChangedText(text, std::move(edits));
+}
+
+void ExportChanges(const ImportedScore& score, const refhost::Document& document,
+                   const std::string& text, std::string& result, ChangeSummary& summary) {
+    ChangedText changed;
+    ExportChanges(score, document, text, changed, summary);
+    result = changed.HasEdits() ? changed.Join() : text;
+}
+
+ChangedText::ChangedText(const std::string& original, std::vector<TextEdit> edits)
+    : original_(&original), edits_(std::move(edits)) {
+    SortEdits(edits_);
+}
+
+std::vector<std::string_view> ChangedText::Pieces() const {
+    std::vector<std::string_view> pieces;
+    if (!original_) return pieces;
+    const std::string_view whole(*original_);
+    pieces.reserve(2 * edits_.size() + 1);
+    size_t at = 0;
+    for (const TextEdit& edit : edits_) {
+        pieces.push_back(whole.substr(at, edit.begin - at));
+        pieces.push_back(edit.text);
+        at = edit.end;
     }
-    result = Apply(text, 0, text.size(), edits);
+    pieces.push_back(whole.substr(at));
+    return pieces;
+}
+
+std::string ChangedText::Join() const {
+    if (!original_) return std::string();
+    return Apply(*original_, 0, original_->size(), edits_);
 }
 
 }  // namespace noteends

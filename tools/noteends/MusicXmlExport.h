@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "refhost/Document.h"
@@ -36,9 +37,39 @@ struct ChangeSummary {
     bool Changed() const { return lengthened + shortened + removed > 0; }
 };
 
+// A replacement of the bytes [begin, end) of a text by `text` (an insertion when they meet).
+struct TextEdit {
+    size_t begin;
+    size_t end;
+    std::string text;
+};
+
+// A text with edits spliced in, kept as the original and the edits: a large score is written
+// piece by piece rather than copied whole first. The original must outlive the object.
+class ChangedText {
+public:
+    ChangedText() = default;
+    // Sorts the edits (insertions at a point before a removal that starts there) and drops any
+    // that would overlap an earlier one.
+    ChangedText(const std::string& original, std::vector<TextEdit> edits);
+
+    bool HasEdits() const { return !edits_.empty(); }
+    // Stretches of the original and the edits' texts, in order; they point into both.
+    std::vector<std::string_view> Pieces() const;
+    std::string Join() const;
+
+private:
+    const std::string* original_ = nullptr;
+    std::vector<TextEdit> edits_;
+};
+
 // Compares the document with the imported entries and splices the changes into `text`
 // (the text the score was imported from), giving `result`. Layers are matched by staff,
 // measure and layer; entries by entry number.
+void ExportChanges(const ImportedScore& score, const refhost::Document& document,
+                   const std::string& text, ChangedText& result, ChangeSummary& summary);
+
+// The same, with the result joined into one text.
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
                    const std::string& text, std::string& result, ChangeSummary& summary);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,15 +61,37 @@ mode_t ProcessUmask() {
     return mask;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+using Pieces = std::vector<std::string_view>;
+
+// Every piece, in order, a batch of pieces per system call; a short write resumes where it
+// stopped.
+bool WriteAll(int fd, const Pieces& pieces) {
+    constexpr size_t kBatch = 512;  // well under any system's IOV_MAX
+    size_t next = 0;                // first piece not yet written whole
+    size_t skip = 0;                // bytes of that piece already written
+    while (next < pieces.size()) {
+        struct iovec batch[kBatch];
+        size_t count = 0;
+        for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+            size_t from = i == next ? skip : 0;
+            if (pieces[i].size() == from) continue;
+            batch[count].iov_base = const_cast<char*>(pieces[i].data() + from);
+            batch[count].iov_len = pieces[i].size() - from;
+            ++count;
+        }
+        if (count == 0) return true;
+        ssize_t n = ::writev(fd, batch, static_cast<int>(count));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        written += static_cast<size_t>(n);
+        size_t done = static_cast<size_t>(n);
+        while (next < pieces.size() && done >= pieces[next].size() - skip) {
+            done -= pieces[next].size() - skip;
+            skip = 0;
+            ++next;
+        }
+        skip += done;
     }
     return true;
 }
@@ -99,7 +122,7 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
     return false;
 }
 
-bool WriteDirectly(const std::string& path, const std::string& target, const std::string& bytes,
+bool WriteDirectly(const std::string& path, const std::string& target, const Pieces& bytes,
                    std::string& error) {
     int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -119,7 +142,7 @@ bool WriteDirectly(const std::string& path, const std::string& target, const std
 // A temporary beside the target, then a rename over it. `existing`: the target's status when
 // it exists (its permissions and owner are carried over), else null.
 bool ReplaceAtomically(const std::string& path, const std::string& target,
-                       const struct stat* existing, const std::string& bytes, std::string& error) {
+                       const struct stat* existing, const Pieces& bytes, std::string& error) {
     std::string directory = DirectoryOf(target);
     std::string pattern = directory + "/.noteends-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -161,6 +184,10 @@ bool ReplaceAtomically(const std::string& path, const std::string& target,
 }  // namespace
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string& error) {
+    return WriteOutput(path, Pieces{std::string_view(bytes)}, error);
+}
+
+bool WriteOutput(const std::string& path, const Pieces& bytes, std::string& error) {
     if (path == "-") {
         if (WriteAll(STDOUT_FILENO, bytes)) return true;
         error = std::string("standard output: cannot write: ") + std::strerror(errno);

@@ -9,11 +9,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace noteends {
 
 // Writes bytes whole or not at all (for regular files). False with a message naming the path.
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string& error);
+
+// The same for bytes given as consecutive pieces (a large text and its few changed places),
+// written in order without first being joined into one copy.
+bool WriteOutput(const std::string& path, const std::vector<std::string_view>& pieces,
+                 std::string& error);
 
 // Installs the handlers that remove the temporaries and then end the process by the same
 // signal; the handlers do nothing else. Idempotent.

@@ -479,13 +479,22 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     bool changed = result.changes.Changed();
     bool writes = !options.dryRun && !options.check && !output.empty();
     if (writes) {
-        // A changed plain UTF-8 score is written as the export left it: no copy of the text.
-        bool asText = changed && !IsArchiveName(output) && file.encoding == TextEncoding::Utf8;
-        std::string bytes;
-        if (!asText && !EncodeScoreFile(file, changed ? &result.text : nullptr,
-                                        IsArchiveName(output), output, bytes, error))
-            return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
-        if (!WriteOutput(output, asText ? result.text : bytes, error))
+        // A plain score is written straight from the text read and the export's edits, with
+        // no copy of the whole; only an archive or a changed UTF-16 score is encoded first.
+        bool plain = !IsArchiveName(output);
+        bool written;
+        if (plain && !changed) {
+            written = WriteOutput(output, file.ScoreBytes(), error);
+        } else if (plain && file.encoding == TextEncoding::Utf8) {
+            written = WriteOutput(output, result.text.Pieces(), error);
+        } else {
+            std::string joined = changed ? result.text.Join() : std::string();
+            std::string bytes;
+            written = EncodeScoreFile(file, changed ? &joined : nullptr, IsArchiveName(output),
+                                      output, bytes, error) &&
+                      WriteOutput(output, bytes, error);
+        }
+        if (!written)
             return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
     }
     outcome.changed = changed;

@@ -97,7 +97,7 @@ void BuildDocument(ImportedScore& score, refhost::Document& document);
 struct RunResult {
     long cellsWalked = 0;
     ChangeSummary changes;
-    std::string text;  // the changed text (valid when changes.Changed())
+    ChangedText text;  // the changed text (valid when changes.Changed())
 };
 bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,
                 const std::string& text, RunResult& result, std::string& error);
