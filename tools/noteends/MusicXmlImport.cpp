@@ -180,16 +180,6 @@ size_t ElementOffset(pugi::xml_node element) {
     return offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
 }
 
-// Whether an element's name is `expected`: compared in place, since a note's children are
-// read by the ten thousand.
-inline bool Named(const char* name, const char* expected) {
-    while (*name != '\0' && *name == *expected) {
-        ++name;
-        ++expected;
-    }
-    return *name == *expected;
-}
-
 // The children of a <note> the import reads, found in one pass over them.
 struct NoteParts {
     pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
@@ -236,14 +226,14 @@ struct NoteParts {
 };
 
 int StaffOf(pugi::xml_node element, int fallback) {
-    pugi::xml_node staff = element.child("staff");
+    pugi::xml_node staff = ChildNamed(element, "staff");
     int value = 0;
     if (staff && ParseInt(staff.child_value(), value)) return value;
     return fallback;
 }
 
 std::string VoiceLabel(pugi::xml_node element) {
-    pugi::xml_node voice = element.child("voice");
+    pugi::xml_node voice = ChildNamed(element, "voice");
     if (!voice) return "";
     return Trimmed(voice.child_value());
 }
@@ -268,9 +258,12 @@ void Importer::Run(pugi::xml_node root) {
         int measures = 0;
         for (pugi::xml_node measure : part.children("measure")) {
             ++measures;
-            for (pugi::xml_node attributes : measure.children("attributes")) {
+            for (pugi::xml_node child = measure.first_child(); child;
+                 child = child.next_sibling()) {
+                const char* name = child.name();
+                if (name[0] != 'a' || !Named(name, "attributes")) continue;
                 int staves = 0;
-                if (ParseInt(attributes.child("staves").child_value(), staves) &&
+                if (ParseInt(ChildNamed(child, "staves").child_value(), staves) &&
                     staves > state.staves && staves <= 64)
                     state.staves = staves;
             }
@@ -283,6 +276,7 @@ void Importer::Run(pugi::xml_node root) {
         measureCount = std::max(measureCount, measures);
         state.keys.assign(static_cast<size_t>(state.staves), KeyState());
         state.nominal.assign(static_cast<size_t>(state.staves), 0);
+        score_.partStaves.push_back(state.staves);
         parts.push_back(state);
     }
     score_.measureCount = measureCount;
@@ -545,15 +539,17 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         problems.push_back(skipped);
     };
 
-    for (pugi::xml_node child : measure.children()) {
+    for (pugi::xml_node child = measure.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        std::string name = child.name();
-        if (name == "attributes") {
+        const char* name = child.name();
+        const bool isBackup = name[0] == 'b' && Named(name, "backup");
+        if (name[0] == 'a' && Named(name, "attributes")) {
             ReadAttributes(child, part);
-        } else if (name == "backup" || name == "forward") {
+        } else if (isBackup || (name[0] == 'f' && Named(name, "forward"))) {
             Rational length;
-            if (!ParseDecimal(child.child("duration").child_value(), length) || length.n < 0) {
-                measureProblem("a <" + name +
+            if (!ParseDecimal(ChildNamed(child, "duration").child_value(), length) ||
+                length.n < 0) {
+                measureProblem(std::string("a <") + name +
                                "> without a readable duration; the measure's "
                                "timing after it is unknown");
                 for (auto& voice : voices_) Reject(*voice, "the measure's timing is unreadable");
@@ -563,7 +559,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             }
             ++stream;
             length = ToUnits(length, part.divisions);
-            if (name == "backup") {
+            if (isBackup) {
                 cursor = Sub(cursor, length);
                 continue;
             }
@@ -571,9 +567,10 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             if (label.empty()) {
                 // A forward without a voice belongs to the voice that continues right after it.
                 for (pugi::xml_node next = child.next_sibling(); next; next = next.next_sibling()) {
-                    std::string nextName = next.name();
-                    if (nextName == "backup" || nextName == "forward") break;
-                    if (nextName == "note" && !next.child("grace") && !next.child("chord")) {
+                    const char* nextName = next.name();
+                    if (Named(nextName, "backup") || Named(nextName, "forward")) break;
+                    if (Named(nextName, "note") && !ChildNamed(next, "grace") &&
+                        !ChildNamed(next, "chord")) {
                         label = VoiceLabel(next);
                         if (label.empty()) label = "1";
                         break;
@@ -599,7 +596,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             entry.elements.push_back(ElementOffset(child));
             AddEntry(*voice, std::move(entry), child, start, length, stream, part);
             lastVoice = nullptr;
-        } else if (name == "note") {
+        } else if (name[0] == 'n' && Named(name, "note")) {
             NoteParts parts(child);
             std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
             bool chord = static_cast<bool>(parts.chord);
@@ -647,29 +644,41 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             EXNOTE note{};
             bool isRest = static_cast<bool>(parts.rest);
             if (!isRest) {
-                pugi::xml_node pitch = parts.pitch;
-                std::string step;
-                int octave = 0;
-                int alter = 0;
-                bool ok = false;
-                if (pitch) {
-                    step = Trimmed(pitch.child_value("step"));
-                    ok = ParseInt(pitch.child_value("octave"), octave);
-                    if (pitch.child("alter")) {
-                        Rational a;
-                        if (!ParseDecimal(pitch.child_value("alter"), a)) {
-                            ok = false;
-                        } else if (!Whole(a)) {
-                            Reject(*voice, "microtonal alterations");
-                        } else {
-                            alter = static_cast<int>(a.n);
-                        }
+                // The step, octave and alteration, each the first of its name, found in one
+                // pass over the pitch's children.
+                pugi::xml_node stepNode, octaveNode, alterNode;
+                if (pugi::xml_node pitch = parts.pitch) {
+                    for (pugi::xml_node c = pitch.first_child(); c; c = c.next_sibling()) {
+                        const char* name = c.name();
+                        if (!stepNode && Named(name, "step"))
+                            stepNode = c;
+                        else if (!octaveNode && Named(name, "octave"))
+                            octaveNode = c;
+                        else if (!alterNode && Named(name, "alter"))
+                            alterNode = c;
                     }
                 } else if (pugi::xml_node unpitched = parts.unpitched) {
-                    step = Trimmed(unpitched.child_value("display-step"));
-                    ok = ParseInt(unpitched.child_value("display-octave"), octave);
+                    stepNode = ChildNamed(unpitched, "display-step");
+                    octaveNode = ChildNamed(unpitched, "display-octave");
                 }
-                if (!ok || step.size() != 1 || step[0] < 'A' || step[0] > 'G' || octave < -5 ||
+                const char* step;
+                const char* stepEnd;
+                TrimmedRange(stepNode.child_value(), step, stepEnd);
+                int octave = 0;
+                int alter = 0;
+                bool ok =
+                    (parts.pitch || parts.unpitched) && ParseInt(octaveNode.child_value(), octave);
+                if (alterNode) {
+                    Rational a;
+                    if (!ParseDecimal(alterNode.child_value(), a)) {
+                        ok = false;
+                    } else if (!Whole(a)) {
+                        Reject(*voice, "microtonal alterations");
+                    } else {
+                        alter = static_cast<int>(a.n);
+                    }
+                }
+                if (!ok || stepEnd - step != 1 || step[0] < 'A' || step[0] > 'G' || octave < -5 ||
                     octave > 15 || alter < -9 || alter > 9) {
                     Reject(*voice, "a note without a readable pitch");
                 } else {

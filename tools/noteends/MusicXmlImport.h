@@ -39,4 +39,22 @@ void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16
 void TrimmedRange(const char* text, const char*& begin, const char*& end);
 std::string Trimmed(const char* text);
 
+// Whether an element's name is `expected`: compared in place, since the import reads
+// elements by the hundred thousand.
+inline bool Named(const char* name, const char* expected) {
+    while (*name != '\0' && *name == *expected) {
+        ++name;
+        ++expected;
+    }
+    return *name == *expected;
+}
+
+// The first child element of that name (the null node when there is none), as
+// pugi::xml_node::child finds it, compared in place.
+inline pugi::xml_node ChildNamed(pugi::xml_node element, const char* name) {
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (Named(child.name(), name)) return child;
+    return pugi::xml_node();
+}
+
 }  // namespace noteends

@@ -193,24 +193,15 @@ void AttributeReader::Run() {
     out_.transpositions.assign(
         static_cast<size_t>(score_.staffCount),
         std::vector<Transposition>(static_cast<size_t>(score_.measureCount)));
-    // Staves are counted as the import counts them: a part takes its largest <staves>
-    // (at most 64), and no part starts beyond the staves the host numbers.
+    // The parts' staves as the import counted them: the parts that have staves come first.
     int staffCount = 0;
     for (pugi::xml_node part : root.children("part")) {
-        if (staffCount >= kMaxStaves || staffCount >= score_.staffCount) break;
+        if (parts_.size() >= score_.partStaves.size()) break;
         Part state;
         state.id = part.attribute("id").value();
         std::string name = names.count(state.id) ? names[state.id] : "";
         if (state.id.empty()) state.id = "#" + std::to_string(parts_.size() + 1) + " (no id)";
-        state.staves = 1;
-        for (pugi::xml_node measure : part.children("measure"))
-            for (pugi::xml_node attributes : measure.children("attributes")) {
-                int staves = 0;
-                if (ReadInt(attributes.child_value("staves"), staves) && staves > state.staves &&
-                    staves <= 64)
-                    state.staves = staves;
-            }
-        state.staves = std::min(state.staves, score_.staffCount - staffCount);
+        state.staves = score_.partStaves[parts_.size()];
         state.firstStaff = staffCount;
         staffCount += state.staves;
         for (int s = 0; s < state.staves; ++s)
@@ -380,10 +371,10 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                         ClefIndex(staves[s].clef);
             }
         };
-        for (pugi::xml_node child : measure.children()) {
+        for (pugi::xml_node child = measure.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             const char* name = child.name();
-            if (std::strcmp(name, "attributes") == 0) {
+            if (name[0] == 'a' && Named(name, "attributes")) {
                 std::vector<ImportedKey> before;
                 if (started)
                     for (const StaffState& s : staves) {
@@ -400,15 +391,16 @@ void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
                                     "the key changes inside the measure (the host keeps one per "
                                     "measure: the one at its start)");
                     }
-            } else if (std::strcmp(name, "note") == 0 || std::strcmp(name, "forward") == 0 ||
-                       std::strcmp(name, "backup") == 0) {
+            } else if ((name[0] == 'n' && Named(name, "note")) ||
+                       (name[0] == 'f' && Named(name, "forward")) ||
+                       (name[0] == 'b' && Named(name, "backup"))) {
                 if (!started) snapshot();
                 if (name[0] != 'n') continue;
                 // A part of one staff puts every note on it, whatever the note says.
                 int staff = 1;
-                if (state.staves > 1 && child.child("staff") &&
-                    ReadInt(child.child_value("staff"), staff) &&
-                    (staff < 1 || staff > state.staves))
+                pugi::xml_node staffNode;
+                if (state.staves > 1 && (staffNode = ChildNamed(child, "staff")) &&
+                    ReadInt(staffNode.child_value(), staff) && (staff < 1 || staff > state.staves))
                     staff = 1;
                 if (clefsChanged) {
                     // Clefs enter the score's clef table as the first note stands under them.
