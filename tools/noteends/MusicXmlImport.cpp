@@ -171,6 +171,7 @@ private:
     }
 
     ImportedScore& score_;
+    AttributeReader attributes_{score_};               // read in the same pass
     std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
 };
 
@@ -284,15 +285,20 @@ void Importer::Run(pugi::xml_node root) {
                             std::vector<int32_t>(static_cast<size_t>(measureCount), 0));
     for (const PartState& part : parts)
         for (int s = 0; s < part.staves; ++s) score_.staffParts.push_back(part.id);
+    attributes_.Start(root);
     size_t index = 0;
     for (pugi::xml_node part : root.children("part")) {
         if (index >= parts.size()) break;
-        ReadPart(part, parts[index++]);
+        PartState& state = parts[index++];
+        attributes_.StartPart(state.id, state.firstStaff, state.staves);
+        ReadPart(part, state);
+        attributes_.EndPart();
     }
     // A measure that no part has, or whose duration is still unknown: a 4/4 measure.
     for (auto& staff : score_.durations)
         for (int32_t& duration : staff)
             if (duration <= 0) duration = 4096;
+    attributes_.Finish(root);
 }
 
 void Importer::ReadPart(pugi::xml_node part, PartState& state) {
@@ -524,6 +530,7 @@ void Importer::ReportUnseenEnds(const VoiceState& voice, const PartState& part, 
 
 void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
     voices_.clear();
+    attributes_.StartMeasure();
     std::string measureNumber = measure.attribute("number").value();
     Rational cursor;
     Rational maxEnd;
@@ -545,7 +552,9 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         const bool isBackup = name[0] == 'b' && Named(name, "backup");
         if (name[0] == 'a' && Named(name, "attributes")) {
             ReadAttributes(child, part);
+            attributes_.Attributes(child);
         } else if (isBackup || (name[0] == 'f' && Named(name, "forward"))) {
+            attributes_.MusicStarts();
             Rational length;
             if (!ParseDecimal(ChildNamed(child, "duration").child_value(), length) ||
                 length.n < 0) {
@@ -598,6 +607,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             lastVoice = nullptr;
         } else if (name[0] == 'n' && Named(name, "note")) {
             NoteParts parts(child);
+            attributes_.NoteElement(parts.staff);
             std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
             bool chord = static_cast<bool>(parts.chord);
             // A chord note without a voice of its own is in its chord's voice.
@@ -643,10 +653,10 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
 
             EXNOTE note{};
             bool isRest = static_cast<bool>(parts.rest);
+            pugi::xml_node stepNode, octaveNode, alterNode;
             if (!isRest) {
                 // The step, octave and alteration, each the first of its name, found in one
                 // pass over the pitch's children.
-                pugi::xml_node stepNode, octaveNode, alterNode;
                 if (pugi::xml_node pitch = parts.pitch) {
                     for (pugi::xml_node c = pitch.first_child(); c; c = c.next_sibling()) {
                         const char* name = c.name();
@@ -697,6 +707,12 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     Reject(*voice, "a chord of more than 12 notes");
                 } else {
                     note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
+                    // The attribute reader keeps a chord's notes one after another.
+                    if (entry.firstNote != kNoNoteSource &&
+                        attributes_.NoteCount() != entry.firstNote + entry.notes.size())
+                        entry.firstNote = kNoNoteSource;
+                    if (entry.firstNote != kNoNoteSource)
+                        attributes_.AddNote(stepNode, alterNode, octaveNode, !parts.pitch);
                     entry.notes.push_back(note);
                 }
                 entry.elements.push_back(ElementOffset(child));
@@ -710,6 +726,8 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             if (!isRest) {
                 note.noteID = 1;
                 entry.notes.push_back(note);
+                entry.firstNote =
+                    attributes_.AddNote(stepNode, alterNode, octaveNode, !parts.pitch);
             }
             Rational start = cursor;
             cursor = Add(cursor, length);
@@ -728,6 +746,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             nominal > 0 ? nominal : content;
     }
 
+    attributes_.EndMeasure();
     PlaceShortMeasure(measure, index, measureNumber, maxEnd, part);
     for (SkippedMusic& problem : problems) score_.skipped.push_back(problem);
     for (auto& voice : voices_) {
@@ -843,7 +862,6 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
         error = "the score has no parts or no measures";
         return ImportResult::NotMusicXml;
     }
-    ReadScoreAttributes(score);
     return ImportResult::Ok;
 }
 

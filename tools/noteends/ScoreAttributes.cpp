@@ -124,14 +124,6 @@ struct StaffState {
     std::string timeWhy;
 };
 
-// What the note elements stand under: kept per <note> element for the pass over the entries.
-struct NoteContext {
-    size_t offset = 0;        // where the <note> starts in the text
-    pugi::xml_node element;   // the <note>
-    size_t clefs = 0;         // the clefs in effect on the part's staves (AttributeReader::clefSets_)
-    Transposition transposition;  // of the note's own staff
-};
-
 // What was in effect on one staff at a measure's start.
 struct StaffStart {
     ImportedKey key;
@@ -147,70 +139,176 @@ struct MeasureStart {
     std::vector<StaffStart> staves;
 };
 
-class AttributeReader {
-public:
-    explicit AttributeReader(ImportedScore& score) : score_(score), out_(score.attributes) {}
-    void Run();
+}  // namespace
 
-private:
-    struct Part {
-        std::string id;
-        int firstStaff = 0;
-        int staves = 0;
-        std::vector<MeasureStart> measures;
-        // Per staff: the last problem reported for its key and its time signature.
-        std::vector<std::string> keyReported, timeReported;
-    };
-    void ReadPart(pugi::xml_node part, Part& state);
-    void ReadAttributes(pugi::xml_node attributes, const Part& part, int measure,
-                        std::vector<StaffState>& staves);
-    int ClefIndex(const ImportedClef& clef);
-    void Problem(const std::string& part, int measure, int staff, const std::string& what) {
-        out_.problems.push_back(ScoreProblem{part, measure, staff, what});
-    }
-    void ChooseKeysAndTimes();
-    void ReadNumbers(pugi::xml_node root);
-    void RewriteEntries();
-
-    ImportedScore& score_;
-    ScoreAttributes& out_;
-    std::vector<Part> parts_;
-    // In the order of where the <note>s start in the text (document order), as the imported
-    // entries keep their elements.
-    std::vector<NoteContext> notes_;
-    // Per staff of a part, the clef index in effect: each set of clefs notes stand under.
-    std::vector<std::vector<int16_t>> clefSets_;
+// A note of an imported entry as written, and what it stands under: what the entries are
+// rewritten from once the keys are known.
+struct AttributeReader::NoteSource {
+    size_t clefs = 0;             // the clefs in effect on the part's staves (clefSets)
+    Transposition transposition;  // of the note's own staff
+    char step = 0;                // 'A'..'G'; 0 when the pitch is not readable
+    int alter = 0;
+    int octave = 0;
+    bool unpitched = false;  // a display position, which no transposition moves
 };
 
-void AttributeReader::Run() {
+struct AttributeReader::Part {
+    std::string id;
+    int firstStaff = 0;
+    int staves = 0;
+    std::vector<MeasureStart> measures;
+    // Per staff: the last problem reported for its key and its time signature.
+    std::vector<std::string> keyReported, timeReported;
+};
+
+struct AttributeReader::State {
+    std::map<std::string, std::string> names;  // part names by part id
+    std::vector<Part> parts;
+    // The part being read: its staves' attributes, and the measure being read.
+    std::vector<StaffState> staves;
+    bool clefsChanged = true;  // since the last note
+    int ordinal = 0;
+    MeasureStart start;
+    bool started = false;             // the measure's music has begun: its start is known
+    Transposition noteTransposition;  // of the last note element's staff
+    std::vector<NoteSource> sources;
+    // Per staff of a part, the clef index in effect: each set of clefs notes stand under.
+    std::vector<std::vector<int16_t>> clefSets;
+};
+
+AttributeReader::AttributeReader(ImportedScore& score)
+    : score_(score), out_(score.attributes), state_(std::make_unique<State>()) {}
+
+AttributeReader::~AttributeReader() = default;
+
+void AttributeReader::Start(pugi::xml_node root) {
     out_ = ScoreAttributes();
     out_.clefs.push_back(ImportedClef());  // treble: what an entry without a clef stands under
-    pugi::xml_node root = score_.xml.document_element();
-    std::map<std::string, std::string> names;
     for (pugi::xml_node scorePart : root.child("part-list").children("score-part"))
-        names[scorePart.attribute("id").value()] = Trimmed(scorePart.child_value("part-name"));
+        state_->names[scorePart.attribute("id").value()] =
+            Trimmed(scorePart.child_value("part-name"));
     out_.staves.assign(static_cast<size_t>(score_.staffCount), ImportedStaff());
     out_.transpositions.assign(
         static_cast<size_t>(score_.staffCount),
         std::vector<Transposition>(static_cast<size_t>(score_.measureCount)));
-    // The parts' staves as the import counted them: the parts that have staves come first.
-    int staffCount = 0;
-    for (pugi::xml_node part : root.children("part")) {
-        if (parts_.size() >= score_.partStaves.size()) break;
-        Part state;
-        state.id = part.attribute("id").value();
-        std::string name = names.count(state.id) ? names[state.id] : "";
-        if (state.id.empty()) state.id = "#" + std::to_string(parts_.size() + 1) + " (no id)";
-        state.staves = score_.partStaves[parts_.size()];
-        state.firstStaff = staffCount;
-        staffCount += state.staves;
-        for (int s = 0; s < state.staves; ++s)
-            out_.staves[static_cast<size_t>(state.firstStaff + s)].name = name;
-        ReadPart(part, state);
-        out_.parts.push_back(ImportedPart{state.id, state.firstStaff + 1, state.staves,
-                                          static_cast<int>(state.measures.size())});
-        parts_.push_back(std::move(state));
+}
+
+void AttributeReader::StartPart(const std::string& id, int firstStaff, int staves) {
+    Part part;
+    part.id = id;
+    part.firstStaff = firstStaff;
+    part.staves = staves;
+    auto name = state_->names.find(id);
+    for (int s = 0; s < staves; ++s)
+        out_.staves[static_cast<size_t>(firstStaff + s)].name =
+            name == state_->names.end() ? "" : name->second;
+    state_->parts.push_back(std::move(part));
+    state_->staves.assign(static_cast<size_t>(staves), StaffState());
+    state_->clefsChanged = true;  // the part's staves start under their clefs
+    state_->ordinal = 0;
+}
+
+void AttributeReader::EndPart() {
+    const Part& part = state_->parts.back();
+    out_.parts.push_back(ImportedPart{part.id, part.firstStaff + 1, part.staves,
+                                      static_cast<int>(part.measures.size())});
+}
+
+void AttributeReader::StartMeasure() {
+    ++state_->ordinal;
+    state_->start = MeasureStart();
+    state_->started = false;
+}
+
+void AttributeReader::EndMeasure() {
+    if (!state_->started) MusicStarts();
+    state_->parts.back().measures.push_back(std::move(state_->start));
+}
+
+// What is in effect on each staff at the measure's start is what holds at its first music.
+void AttributeReader::MusicStarts() {
+    if (state_->started) return;
+    state_->started = true;
+    const Part& part = state_->parts.back();
+    const std::vector<StaffState>& staves = state_->staves;
+    const int ordinal = state_->ordinal;
+    MeasureStart& start = state_->start;
+    start.staves.resize(staves.size());
+    for (size_t s = 0; s < staves.size(); ++s) {
+        StaffStart& at = start.staves[s];
+        at.key = ConcertKey(staves[s].key, staves[s].transposition, at.keyWhy);
+        at.time = staves[s].time;
+        at.timeKnown = staves[s].timeKnown;
+        at.timeWhy = staves[s].timeWhy;
+        const std::string& sign = staves[s].clef.sign;
+        at.pitched = sign == "G" || sign == "F" || sign == "C";
+        out_.transpositions[static_cast<size_t>(part.firstStaff) + s]
+                           [static_cast<size_t>(ordinal - 1)] = staves[s].transposition;
+        if (ordinal == 1)
+            out_.staves[static_cast<size_t>(part.firstStaff) + s].clef = ClefIndex(staves[s].clef);
     }
+}
+
+void AttributeReader::Attributes(pugi::xml_node attributes) {
+    const Part& part = state_->parts.back();
+    std::vector<StaffState>& staves = state_->staves;
+    const int ordinal = state_->ordinal;
+    std::vector<ImportedKey> before;
+    if (state_->started)
+        for (const StaffState& s : staves) {
+            std::string why;
+            before.push_back(ConcertKey(s.key, s.transposition, why));
+        }
+    ReadAttributes(attributes);
+    state_->clefsChanged = true;
+    if (state_->started)
+        for (size_t s = 0; s < staves.size(); ++s) {
+            std::string why;
+            if (ConcertKey(staves[s].key, staves[s].transposition, why) != before[s])
+                Problem(part.id, ordinal, part.firstStaff + static_cast<int>(s) + 1,
+                        "the key changes inside the measure (the host keeps one per "
+                        "measure: the one at its start)");
+        }
+}
+
+void AttributeReader::NoteElement(pugi::xml_node staffElement) {
+    MusicStarts();
+    const Part& part = state_->parts.back();
+    const std::vector<StaffState>& staves = state_->staves;
+    // A part of one staff puts every note on it, whatever the note says.
+    int staff = 1;
+    if (part.staves > 1 && staffElement && ReadInt(staffElement.child_value(), staff) &&
+        (staff < 1 || staff > part.staves))
+        staff = 1;
+    if (state_->clefsChanged) {
+        // Clefs enter the score's clef table as the first note stands under them.
+        std::vector<int16_t> clefs;
+        for (const StaffState& s : staves) clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
+        if (state_->clefSets.empty() || state_->clefSets.back() != clefs)
+            state_->clefSets.push_back(std::move(clefs));
+        state_->clefsChanged = false;
+    }
+    state_->noteTransposition = staves[static_cast<size_t>(staff - 1)].transposition;
+}
+
+uint32_t AttributeReader::AddNote(pugi::xml_node step, pugi::xml_node alter, pugi::xml_node octave,
+                                  bool unpitched) {
+    NoteSource source;
+    source.clefs = state_->clefSets.size() - 1;
+    source.transposition = unpitched ? Transposition() : state_->noteTransposition;
+    source.unpitched = unpitched;
+    source.step = Letter(step.child_value());
+    if (alter && !ReadInt(alter.child_value(), source.alter)) source.step = 0;
+    if (!ReadInt(octave.child_value(), source.octave)) source.step = 0;
+    state_->sources.push_back(source);
+    return static_cast<uint32_t>(state_->sources.size() - 1);
+}
+
+uint32_t AttributeReader::NoteCount() const {
+    return static_cast<uint32_t>(state_->sources.size());
+}
+
+void AttributeReader::Finish(pugi::xml_node root) {
     ChooseKeysAndTimes();
     ReadNumbers(root);
     for (size_t s = 0; s < out_.staves.size(); ++s) {
@@ -235,8 +333,10 @@ int AttributeReader::ClefIndex(const ImportedClef& clef) {
     return static_cast<int>(out_.clefs.size() - 1);
 }
 
-void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part, int measure,
-                                     std::vector<StaffState>& staves) {
+void AttributeReader::ReadAttributes(pugi::xml_node attributes) {
+    const Part& part = state_->parts.back();
+    const int measure = state_->ordinal;
+    std::vector<StaffState>& staves = state_->staves;
     // The staves an element with an optional number attribute applies to.
     auto each = [&](pugi::xml_node element, auto apply) {
         int number = 0;
@@ -344,89 +444,6 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes, const Part& part
     }
 }
 
-void AttributeReader::ReadPart(pugi::xml_node part, Part& state) {
-    std::vector<StaffState> staves(static_cast<size_t>(state.staves));
-    bool clefsChanged = true;  // the part's staves start under their clefs
-    int ordinal = 0;
-    for (pugi::xml_node measure : part.children("measure")) {
-        if (ordinal >= score_.measureCount) break;
-        ++ordinal;
-        MeasureStart start;
-        bool started = false;
-        auto snapshot = [&]() {
-            started = true;
-            start.staves.resize(staves.size());
-            for (size_t s = 0; s < staves.size(); ++s) {
-                StaffStart& at = start.staves[s];
-                at.key = ConcertKey(staves[s].key, staves[s].transposition, at.keyWhy);
-                at.time = staves[s].time;
-                at.timeKnown = staves[s].timeKnown;
-                at.timeWhy = staves[s].timeWhy;
-                const std::string& sign = staves[s].clef.sign;
-                at.pitched = sign == "G" || sign == "F" || sign == "C";
-                out_.transpositions[static_cast<size_t>(state.firstStaff) + s]
-                                   [static_cast<size_t>(ordinal - 1)] = staves[s].transposition;
-                if (ordinal == 1)
-                    out_.staves[static_cast<size_t>(state.firstStaff) + s].clef =
-                        ClefIndex(staves[s].clef);
-            }
-        };
-        for (pugi::xml_node child = measure.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element) continue;
-            const char* name = child.name();
-            if (name[0] == 'a' && Named(name, "attributes")) {
-                std::vector<ImportedKey> before;
-                if (started)
-                    for (const StaffState& s : staves) {
-                        std::string why;
-                        before.push_back(ConcertKey(s.key, s.transposition, why));
-                    }
-                ReadAttributes(child, state, ordinal, staves);
-                clefsChanged = true;
-                if (started)
-                    for (size_t s = 0; s < staves.size(); ++s) {
-                        std::string why;
-                        if (ConcertKey(staves[s].key, staves[s].transposition, why) != before[s])
-                            Problem(state.id, ordinal, state.firstStaff + static_cast<int>(s) + 1,
-                                    "the key changes inside the measure (the host keeps one per "
-                                    "measure: the one at its start)");
-                    }
-            } else if ((name[0] == 'n' && Named(name, "note")) ||
-                       (name[0] == 'f' && Named(name, "forward")) ||
-                       (name[0] == 'b' && Named(name, "backup"))) {
-                if (!started) snapshot();
-                if (name[0] != 'n') continue;
-                // A part of one staff puts every note on it, whatever the note says.
-                int staff = 1;
-                pugi::xml_node staffNode;
-                if (state.staves > 1 && (staffNode = ChildNamed(child, "staff")) &&
-                    ReadInt(staffNode.child_value(), staff) && (staff < 1 || staff > state.staves))
-                    staff = 1;
-                if (clefsChanged) {
-                    // Clefs enter the score's clef table as the first note stands under them.
-                    std::vector<int16_t> clefs;
-                    for (const StaffState& s : staves)
-                        clefs.push_back(static_cast<int16_t>(ClefIndex(s.clef)));
-                    if (clefSets_.empty() || clefSets_.back() != clefs)
-                        clefSets_.push_back(std::move(clefs));
-                    clefsChanged = false;
-                }
-                NoteContext context;
-                const ptrdiff_t offset = child.offset_debug();
-                context.offset = offset > 0 ? static_cast<size_t>(offset) - 1 : 0;
-                context.element = child;
-                context.clefs = clefSets_.size() - 1;
-                context.transposition = staves[static_cast<size_t>(staff - 1)].transposition;
-                // Elements come in document order, so the list stays sorted by offset.
-                if (notes_.empty() || notes_.back().offset < context.offset)
-                    notes_.push_back(context);
-            }
-        }
-        if (!started) snapshot();
-        state.measures.push_back(std::move(start));
-    }
-}
-
 void AttributeReader::ChooseKeysAndTimes() {
     size_t measures = static_cast<size_t>(score_.measureCount);
     out_.keys.assign(measures, ImportedKey());
@@ -442,7 +459,7 @@ void AttributeReader::ChooseKeysAndTimes() {
         };
         std::vector<Vote> votes;
         for (int pass = 0; pass < 3 && votes.empty(); ++pass)
-            for (const Part& part : parts_) {
+            for (const Part& part : state_->parts) {
                 if (m >= part.measures.size()) continue;
                 const MeasureStart& start = part.measures[m];
                 for (const StaffStart& staff : start.staves) {
@@ -462,7 +479,7 @@ void AttributeReader::ChooseKeysAndTimes() {
         if (chosen) out_.keys[m] = chosen->key;
         // The time of the first staff that states one; 4/4 measures of no time stay unknown.
         const ImportedTime* time = nullptr;
-        for (const Part& part : parts_) {
+        for (const Part& part : state_->parts) {
             if (m >= part.measures.size()) continue;
             const MeasureStart& start = part.measures[m];
             for (size_t s = 0; s < start.staves.size() && !time; ++s)
@@ -472,7 +489,7 @@ void AttributeReader::ChooseKeysAndTimes() {
         bool anyTime = time != nullptr;
 
         int ordinal = static_cast<int>(m + 1);
-        for (Part& part : parts_) {
+        for (Part& part : state_->parts) {
             if (m >= part.measures.size()) continue;
             const MeasureStart& start = part.measures[m];
             part.keyReported.resize(start.staves.size());
@@ -512,13 +529,13 @@ void AttributeReader::ReadNumbers(pugi::xml_node root) {
     }
     std::vector<int> unshown;
     out_.numberRegions = MakeNumberRegions(numbers, unshown);
-    std::string id = parts_.empty() ? "" : parts_[0].id;
+    std::string id = state_->parts.empty() ? "" : state_->parts[0].id;
     for (int measure : unshown)
         Problem(id, measure, 0,
                 "the measure number \"" + numbers[static_cast<size_t>(measure - 1)] +
                     "\" cannot be shown (empty, or a prefix or suffix over 23 bytes, or beyond "
                     "the host's numbers): the measure shows its place");
-    for (size_t p = 1; p < parts_.size(); ++p) {
+    for (size_t p = 1; p < state_->parts.size(); ++p) {
         pugi::xml_node part = root.child("part");
         for (size_t skip = 0; skip < p; ++skip) part = part.next_sibling("part");
         int ordinal = 0;
@@ -528,7 +545,7 @@ void AttributeReader::ReadNumbers(pugi::xml_node root) {
             std::string own = Trimmed(measure.attribute("number").value());
             if (static_cast<size_t>(ordinal) <= numbers.size() &&
                 own != numbers[static_cast<size_t>(ordinal - 1)]) {
-                Problem(parts_[p].id, ordinal, 0,
+                Problem(state_->parts[p].id, ordinal, 0,
                         "the measure is numbered \"" + own + "\" where the first part has \"" +
                             numbers[static_cast<size_t>(ordinal - 1)] +
                             "\" (the host keeps one numbering)");
@@ -541,52 +558,29 @@ void AttributeReader::ReadNumbers(pugi::xml_node root) {
 void AttributeReader::RewriteEntries() {
     // The part's first staff of each score staff, to find a staff's place in its part.
     std::vector<int> partFirst(static_cast<size_t>(score_.staffCount), 0);
-    for (const Part& part : parts_)
+    for (const Part& part : state_->parts)
         for (int s = 0; s < part.staves; ++s)
             partFirst[static_cast<size_t>(part.firstStaff + s)] = part.firstStaff;
+    const std::vector<NoteSource>& sources = state_->sources;
     for (ImportedLayer& layer : score_.layers) {
-        size_t inPart = static_cast<size_t>(layer.staff - 1 - partFirst[static_cast<size_t>(layer.staff - 1)]);
+        size_t inPart =
+            static_cast<size_t>(layer.staff - 1 - partFirst[static_cast<size_t>(layer.staff - 1)]);
         size_t measure = static_cast<size_t>(layer.measure - 1);
         const ImportedKey& key = out_.keys[measure];
         for (ImportedEntry& entry : layer.entries) {
-            if (entry.rest || entry.notes.size() != entry.elements.size()) continue;
+            if (entry.rest || entry.notes.size() != entry.elements.size() ||
+                entry.firstNote == kNoNoteSource ||
+                entry.firstNote + entry.notes.size() > sources.size())
+                continue;
             for (size_t n = 0; n < entry.notes.size(); ++n) {
-                const size_t offset = entry.elements[n];
-                auto context = std::lower_bound(
-                    notes_.begin(), notes_.end(), offset,
-                    [](const NoteContext& c, size_t at) { return c.offset < at; });
-                if (context == notes_.end() || context->offset != offset) continue;
-                pugi::xml_node element = context->element;
+                const NoteSource& source = sources[entry.firstNote + n];
                 // The entry stands on its layer's staff, whatever staff a note names.
-                const std::vector<int16_t>& clefs = clefSets_[context->clefs];
+                const std::vector<int16_t>& clefs = state_->clefSets[source.clefs];
                 if (n == 0 && inPart < clefs.size()) entry.clef = clefs[inPart];
-                char step = 0;
-                int alter = 0, octave = 0;
-                Transposition transposition = context->transposition;
-                if (pugi::xml_node pitch = element.child("pitch")) {
-                    // The first <step>, <alter> and <octave>, found in one pass.
-                    pugi::xml_node stepNode, alterNode, octaveNode;
-                    for (pugi::xml_node part = pitch.first_child(); part;
-                         part = part.next_sibling()) {
-                        const char* name = part.name();
-                        if (!stepNode && std::strcmp(name, "step") == 0)
-                            stepNode = part;
-                        else if (!alterNode && std::strcmp(name, "alter") == 0)
-                            alterNode = part;
-                        else if (!octaveNode && std::strcmp(name, "octave") == 0)
-                            octaveNode = part;
-                    }
-                    step = Letter(stepNode.child_value());
-                    if (alterNode && !ReadInt(alterNode.child_value(), alter)) step = 0;
-                    if (!ReadInt(octaveNode.child_value(), octave)) step = 0;
-                } else if (pugi::xml_node unpitched = element.child("unpitched")) {
-                    // A display position, not a sound: no transposition moves it.
-                    step = Letter(unpitched.child_value("display-step"));
-                    if (!ReadInt(unpitched.child_value("display-octave"), octave)) step = 0;
-                    transposition = Transposition();
-                }
+                char step = source.step;
+                int alter = source.alter, octave = source.octave;
                 if (step < 'A' || step > 'G') continue;  // the import kept its written pitch
-                TransposePitch(step, alter, octave, transposition);
+                TransposePitch(step, alter, octave, source.transposition);
                 EXNOTE& note = entry.notes[n];
                 if (key.held) {
                     PitchToNote(step, alter, octave, key.fifths, key.minor, note.displacement,
@@ -600,6 +594,8 @@ void AttributeReader::RewriteEntries() {
         }
     }
 }
+
+namespace {
 
 // The digits of a measure number: the first run of digits, a minus sign right before it
 // counting when it opens the text. False when the text has no digits.
@@ -683,11 +679,6 @@ std::vector<ImportedNumberRegion> MakeNumberRegions(const std::vector<std::strin
         regions.push_back(region);
     }
     return regions;
-}
-
-void ReadScoreAttributes(ImportedScore& score) {
-    AttributeReader reader(score);
-    reader.Run();
 }
 
 }  // namespace noteends

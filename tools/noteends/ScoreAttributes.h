@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -124,11 +126,60 @@ class Document;
 }  // namespace refhost
 namespace noteends {
 
-// Reads the score's attributes from the parsed document into score.attributes and rewrites
-// the note records of the imported entries as concert pitches under the measure's key, with
-// the clef in effect at each entry. Runs after the entries are imported; changes neither
-// their timing nor what was skipped.
-void ReadScoreAttributes(ImportedScore& score);
+// An imported entry whose notes have no source with the reader (ImportedEntry::firstNote).
+constexpr uint32_t kNoNoteSource = 0xFFFFFFFF;
+
+// Reads the score's attributes into score.attributes in the import's own pass over the parts
+// and measures, told what the import meets in document order; then, once every measure's key
+// is known, rewrites the note records of the imported entries as concert pitches under it,
+// with the clef in effect at each entry. Changes neither the entries' timing nor what was
+// skipped.
+class AttributeReader {
+public:
+    explicit AttributeReader(ImportedScore& score);
+    ~AttributeReader();
+    AttributeReader(const AttributeReader&) = delete;
+    AttributeReader& operator=(const AttributeReader&) = delete;
+
+    // Once the staves and measures are counted (score.staffCount, score.measureCount).
+    void Start(pugi::xml_node root);
+    // Each part the import numbers staves for, in order; each of its measures the import reads.
+    void StartPart(const std::string& id, int firstStaff, int staves);
+    void StartMeasure();
+    void Attributes(pugi::xml_node attributes);
+    // A <forward> or <backup>: the measure's music has begun.
+    void MusicStarts();
+    // Every <note>, with its <staff> element (null when it has none).
+    void NoteElement(pugi::xml_node staff);
+    // A note the import adds to an entry, right after its NoteElement: the elements of its
+    // written pitch (<step>, <alter>, <octave>, or <display-step> and <display-octave> of an
+    // unpitched note; null when absent). Answers the note's index; a chord's notes follow
+    // each other.
+    uint32_t AddNote(pugi::xml_node step, pugi::xml_node alter, pugi::xml_node octave,
+                     bool unpitched);
+    uint32_t NoteCount() const;  // the index the next note gets
+    void EndMeasure();
+    void EndPart();
+    // After the last part: keys and times per measure, numbers, transpositions, the entries.
+    void Finish(pugi::xml_node root);
+
+private:
+    struct NoteSource;
+    struct Part;
+    struct State;
+    void ReadAttributes(pugi::xml_node attributes);
+    int ClefIndex(const ImportedClef& clef);
+    void Problem(const std::string& part, int measure, int staff, const std::string& what) {
+        out_.problems.push_back(ScoreProblem{part, measure, staff, what});
+    }
+    void ChooseKeysAndTimes();
+    void ReadNumbers(pugi::xml_node root);
+    void RewriteEntries();
+
+    ImportedScore& score_;
+    ScoreAttributes& out_;
+    std::unique_ptr<State> state_;
+};
 
 // Writes the attributes into the document's standing records (after its staves, measures and
 // entries exist): each measure's key and time signature, number regions, staff names,
