@@ -8,10 +8,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -629,6 +631,76 @@ TEST_F(CliTest, OutputPathIsReplacedFollowedWrittenOrRefusedByWhatStandsThere) {
     while (dirent* entry = dir ? readdir(dir) : nullptr)
         EXPECT_NE(std::string(entry->d_name).find(".noteends-"), 0u) << entry->d_name;
     if (dir) closedir(dir);
+}
+
+// A plain score is parsed in its own text, which is then read again from the file: only from
+// the same file, unchanged; any change since the first reading is refused.
+TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
+    const std::string text = ChangingScore();
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> meddle;
+        bool readAgain;
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}, true},
+        {"rewritten in place, same size",
+         [&](const std::string& path) {
+             std::string other = text;
+             other[other.size() - 2] = ' ';
+             int fd = open(path.c_str(), O_WRONLY);
+             ASSERT_EQ(write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+             // The rewrite shows in the modification time, whatever the clock's grain.
+             struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 678}};
+             futimens(fd, times);
+             close(fd);
+         },
+         false},
+        {"grown", [&](const std::string& path) { WriteBytes(path, text + "\n"); }, false},
+        {"cut short", [&](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 10), 0); },
+         false},
+        {"replaced by another file",
+         [&](const std::string& path) {
+             WriteBytes(path + ".new", text);
+             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         false},
+        {"removed", [](const std::string& path) { std::remove(path.c_str()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("in-place.xml");
+        WriteBytes(path, text);
+        noteends::ScoreFile file;
+        std::string error;
+        ASSERT_TRUE(noteends::ReadScoreFile(path, file, error)) << error;
+        ASSERT_TRUE(file.rereadable);
+        std::fill(file.xml.begin(), file.xml.end(), 'x');  // as a parse in place leaves it
+        c.meddle(path);
+        EXPECT_EQ(noteends::RereadScoreText(file, error), c.readAgain);
+        if (c.readAgain)
+            EXPECT_EQ(file.xml, text);
+        else
+            EXPECT_NE(error.find("changed while it was read"), std::string::npos) << error;
+        std::remove(path.c_str());
+    }
+
+    // Text that is not the file's own bytes is never parsed in place.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : text) utf16 += std::string{c, '\0'};
+    WriteBytes(Path("in16.xml"), utf16);
+    std::string archive, error;
+    ASSERT_TRUE(noteends::CreateZip(
+        {{"META-INF/container.xml",
+          "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>"},
+         {"score.xml", text}},
+        archive, error));
+    WriteBytes(Path("in.mxl"), archive);
+    for (const char* name : {"in16.xml", "in.mxl"}) {
+        noteends::ScoreFile file;
+        ASSERT_TRUE(noteends::ReadScoreFile(Path(name), file, error)) << error;
+        EXPECT_FALSE(file.rereadable) << name;
+    }
 }
 
 // A changed score is written as stretches of the text read and the export's edits: more

@@ -823,12 +823,17 @@ std::string Trimmed(const char* text) {
     return std::string(begin, end);
 }
 
-ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {
+namespace {
+
+ImportResult Import(const std::string& text, bool inPlace, ImportedScore& score,
+                    std::string& error) {
     // Text is kept in the element nodes themselves (no node of its own for <step>C</step>):
     // half the nodes for MusicXML, where most elements hold only text.
-    pugi::xml_parse_result parsed = score.xml.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_embed_pcdata,
-        pugi::encoding_utf8);
+    const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata;
+    pugi::xml_parse_result parsed =
+        inPlace ? score.xml.load_buffer_inplace(const_cast<char*>(text.data()), text.size(),
+                                                options, pugi::encoding_utf8)
+                : score.xml.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
     if (!parsed) {
         error = std::string("the XML does not parse: ") + parsed.description() + " at byte " +
                 std::to_string(parsed.offset);
@@ -863,6 +868,16 @@ ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::
         return ImportResult::NotMusicXml;
     }
     return ImportResult::Ok;
+}
+
+}  // namespace
+
+ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error) {
+    return Import(text, false, score, error);
+}
+
+ImportResult ImportMusicXmlInPlace(std::string& text, ImportedScore& score, std::string& error) {
+    return Import(text, true, score, error);
 }
 
 }  // namespace noteends

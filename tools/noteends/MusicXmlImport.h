@@ -28,6 +28,10 @@ enum class ImportResult {
 // score's spans are used (by the export).
 ImportResult ImportMusicXml(const std::string& text, ImportedScore& score, std::string& error);
 
+// The same without a copy of the text: the parser works in the text itself and leaves it
+// garbled, so it must be given back its bytes (read again) before the score's spans are used.
+ImportResult ImportMusicXmlInPlace(std::string& text, ImportedScore& score, std::string& error);
+
 // The host's note record values of a written pitch under a key (fifths -7..7, minor or not):
 // the diatonic displacement from the key's tonic (0: the tonic in the octave of middle C) and
 // the raise-lower relative to the key signature. step is 'A'..'G', alter in half steps.

@@ -21,9 +21,33 @@ std::string Mebibytes(uint64_t bytes) {
     return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
 
+ScoreFile::Identity IdentityOf(const struct stat& info) {
+    ScoreFile::Identity identity;
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    identity.size = static_cast<uint64_t>(info.st_size);
+    identity.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+    return identity;
+}
+
+// Reads exactly `size` bytes at the current position; false at an error or an early end.
+bool ReadExactly(int fd, char* into, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // The whole file, refusing one larger than the cap before reading it (and any stream that
-// turns out larger while it is read).
-bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t cap, std::string& error) {
+// turns out larger while it is read). `regular` is set for a regular file read whole, with
+// its identity as it was before the reading.
+bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t cap, std::string& error,
+                   ScoreFile::Identity* regular = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": cannot open: " + std::strerror(errno);
@@ -68,6 +92,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t cap, st
         bytes.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
+    if (regular && S_ISREG(info.st_mode) && bytes.size() == static_cast<uint64_t>(info.st_size))
+        *regular = IdentityOf(info);
     return true;
 }
 
@@ -226,7 +252,8 @@ bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error,
     file = ScoreFile();
     file.path = path;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, cap, error)) return false;
+    ScoreFile::Identity identity;
+    if (!ReadWholeFile(path, bytes, cap, error, &identity)) return false;
     if (bytes.empty()) {
         error = path + ": the file is empty";
         return false;
@@ -272,7 +299,37 @@ bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error,
         error = path + ": " + error;
         return false;
     }
+    file.rereadable = !file.compressed && file.encoding == TextEncoding::Utf8 &&
+                      identity.size != 0 && identity.size == file.xml.size();
+    file.identity = identity;
     return true;
+}
+
+bool RereadScoreText(ScoreFile& file, std::string& error) {
+    const std::string changed = file.path +
+                                ": the file changed while it was read; nothing was "
+                                "written";
+    if (!file.rereadable) {
+        error = file.path + ": the file cannot be read again";
+        return false;
+    }
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = file.path + ": the file changed while it was read (it cannot be opened again: " +
+                std::strerror(errno) + "); nothing was written";
+        return false;
+    }
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              IdentityOf(info) == file.identity && file.xml.size() == file.identity.size &&
+              ReadExactly(fd, &file.xml[0], file.xml.size());
+    // Nothing more than it had, and still the file it was.
+    char extra;
+    ok = ok && ::read(fd, &extra, 1) == 0 && ::fstat(fd, &info) == 0 &&
+         IdentityOf(info) == file.identity;
+    ::close(fd);
+    if (!ok) error = changed;
+    return ok;
 }
 
 namespace {

@@ -26,6 +26,19 @@ struct ScoreFile {
     TextEncoding encoding = TextEncoding::Utf8;
     bool byteOrderMark = false;  // UTF-16 text began with a byte order mark
     bool compressed = false;     // an .mxl archive
+    // A plain UTF-8 file on disk, whose text is the file's own bytes: the text may be parsed
+    // in place and read again from the file (RereadScoreText). Identifies the file as read.
+    struct Identity {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const Identity& o) const {
+            return device == o.device && inode == o.inode && size == o.size &&
+                   modifiedSeconds == o.modifiedSeconds &&
+                   modifiedNanoseconds == o.modifiedNanoseconds;
+        }
+    };
+    bool rereadable = false;
+    Identity identity;
 
     // The score document's bytes as they stand in the file (or in the archive).
     const std::string& ScoreBytes() const {
@@ -37,6 +50,10 @@ struct ScoreFile {
 // the file when it cannot be read, is damaged, or is larger than the cap.
 bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error,
                    uint64_t cap = kMaxScoreBytes);
+
+// Reads the text of a rereadable file again into file.xml, after it was parsed in place: the
+// same file, unchanged since it was first read, or false with a message.
+bool RereadScoreText(ScoreFile& file, std::string& error);
 
 // Decodes score text held in memory (already unpacked) into file.xml; false when the bytes
 // are not UTF-8 or UTF-16 text.

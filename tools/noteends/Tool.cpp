@@ -466,11 +466,15 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     ScoreFile file;
     if (!ReadScoreFile(input, file, error)) return fail(kExitInput, error);
     ImportedScore score;
-    ImportResult imported = ImportMusicXml(file.xml, score, error);
+    // A plain file is parsed in its own text, which is then read again from the file: cheaper
+    // than a copy of a large text, and the peak memory is one text less.
+    ImportResult imported = file.rereadable ? ImportMusicXmlInPlace(file.xml, score, error)
+                                            : ImportMusicXml(file.xml, score, error);
     if (imported != ImportResult::Ok) return fail(kExitInput, input + ": " + error + "; nothing was written");
     // The entries hold what the rest of the run needs (offsets into the text for the export):
     // the parsed document goes, and with it most of the memory the import took.
     score.xml.reset();
+    if (file.rereadable && !RereadScoreText(file, error)) return fail(kExitInput, error);
     EREGION region{};
     if (!ResolveRegion(options.region, score, region, error)) return fail(kExitUsage, input + ": " + error);
     RunResult result;
