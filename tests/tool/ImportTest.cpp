@@ -85,7 +85,8 @@ TEST(ImportTest, VoicesBecomeLayersOfEntriesWithPositionsDurationsAndPitches) {
         EXPECT_EQ(first->entries[i].duration, one[i].duration);
         EXPECT_EQ(first->entries[i].rest, one[i].rest);
     }
-    EXPECT_EQ(first->entries[2].notes.at(0).displacement, 2);  // E above middle C
+    ASSERT_EQ(first->entries[2].notes.size(), 1u);
+    EXPECT_EQ(first->entries[2].notes[0].displacement, 2);  // E above middle C
     ASSERT_EQ(second->entries.size(), 2u);
     EXPECT_TRUE(second->entries[1].hidden);
     EXPECT_EQ(second->entries[1].position, 2048);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostapi/EnigmaLayouts.h"
+#include "tools/noteends/InlineVector.h"
 #include "tools/noteends/ScoreAttributes.h"
 #include "tools/noteends/XmlSpans.h"
 
@@ -41,11 +42,11 @@ struct ImportedEntry {
     int32_t duration = 0;                  // duration units (written ones for tuplet members)
     int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
     int16_t clef = 0;                      // index in the score's clef table (attributes.clefs)
-    std::vector<EXNOTE> notes;             // the note records (none for a rest)
+    InlineVector<EXNOTE, 1> notes;         // the note records (none for a rest)
     uint32_t firstNote = 0xFFFFFFFF;       // the first note's index with the AttributeReader
     // Where its elements start in the text (their '<'): the <note>s of all notes of a chord,
     // or the <forward>. Offsets, so that they outlive the parsed document.
-    std::vector<size_t> elements;
+    InlineVector<size_t, 1> elements;
 };
 
 // The entries of one voice in one measure: one layer of one cell of the document.
