@@ -3,6 +3,7 @@
 #include "refhost/ScoreRecords.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -508,11 +509,29 @@ void SeedScoreRecords(RecordStore& store) {
 void StampClefIndexes(const Document& document, int staff, int measure, EXENTRY* entries,
                       int count) {
     if (entries == nullptr || count <= 0) return;
-    const ScoreRecords* score = ScoreRecords::Find(document);
-    const bool changes = score != nullptr && score->clefChanges.count(staff) != 0;
-    const int first = document.ClefAt(staff, measure, 0);
+    // The clef in effect before the measure, and the staff's changes inside it, found once: an
+    // entry stands under the last of those changes at or before its position.
+    const int before = document.ClefAt(staff, measure, INT32_MIN);
+    const ClefChange* first = nullptr;
+    const ClefChange* last = nullptr;
+    const ScoreRecords* score = before >= 0 ? ScoreRecords::Find(document) : nullptr;
+    if (score) {
+        auto found = score->clefChanges.find(staff);
+        if (found != score->clefChanges.end()) {
+            const std::vector<ClefChange>& changes = found->second;
+            auto inMeasure = std::equal_range(
+                changes.begin(), changes.end(), ClefChange{measure, 0, 0},
+                [](const ClefChange& a, const ClefChange& b) { return a.measure < b.measure; });
+            first = changes.data() + (inMeasure.first - changes.begin());
+            last = changes.data() + (inMeasure.second - changes.begin());
+        }
+    }
     for (int i = 0; i < count; ++i) {
-        const int clef = changes ? document.ClefAt(staff, measure, entries[i].measurePos) : first;
+        int clef = before;
+        const int32_t position = entries[i].measurePos;
+        for (const ClefChange* change = first; change != last && change->position <= position;
+             ++change)
+            clef = change->clef;
         entries[i].clefIndex = static_cast<int16_t>(clef < 0 ? 0 : clef);
     }
 }

@@ -121,6 +121,30 @@ TEST_F(ScoreRecordsTest, TheCurrentStaffSpecIsTheStaffRecordWithTheClefInEffect)
     EXPECT_FALSE(store().Has(FCCurrentStaffSpec::kTag, key));
 }
 
+// Every entry of a loaded frame carries the clef in effect at its own position: changes
+// earlier in the measure, at the entry itself, or in an earlier measure.
+TEST_F(ScoreRecordsTest, LoadedEntriesCarryTheClefInEffectAtTheirPosition) {
+    ASSERT_TRUE(doc().SetStaffClef(5, 3));
+    ASSERT_TRUE(doc().AddClefChange(5, 1, 2048, 4));
+    ASSERT_TRUE(doc().AddClefChange(5, 2, 512, 1));
+    ASSERT_TRUE(doc().AddClefChange(5, 2, 1024, 2));
+    ASSERT_TRUE(testsupport::BuildCell(doc(), 5, 1, 0, "N0:1024 N1024:1024 N2048:2048"));
+    ASSERT_TRUE(testsupport::BuildCell(doc(), 5, 2, 0, "N0:512 N512:256 N768:256 N1024:1024"));
+    ASSERT_TRUE(testsupport::BuildCell(doc(), 5, 3, 0, "N0:4096"));
+    const struct {
+        int measure;
+        std::vector<int> clefs;
+    } cases[] = {{1, {3, 3, 4}}, {2, {4, 1, 1, 2}}, {3, {2}}};
+    for (const auto& c : cases) {
+        FCNoteEntryCell cell(c.measure, 5);
+        ASSERT_TRUE(cell.Load());
+        ASSERT_EQ(cell.GetCount(), static_cast<int>(c.clefs.size()));
+        for (int i = 0; i < cell.GetCount(); ++i)
+            EXPECT_EQ(cell.GetItemAt(i)->GetClefIndex(), c.clefs[static_cast<size_t>(i)])
+                << "measure " << c.measure << ", entry " << i;
+    }
+}
+
 TEST_F(ScoreRecordsTest, ClefChangesAreKeptInTimeOrderAndReplacedAtTheSamePlace) {
     ASSERT_TRUE(doc().AddClefChange(2, 3, 0, 3));
     ASSERT_TRUE(doc().AddClefChange(2, 2, 512, 1));
