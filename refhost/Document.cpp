@@ -291,6 +291,11 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
     return true;
 }
 
+void Document::ReserveEntries(size_t entries, size_t cells) {
+    numberIndex_.reserve(numberIndex_.size() + entries);
+    cells_.reserve(cells_.size() + cells);
+}
+
 uint32_t Document::AddEntry(const CellAddress& cell, const EXENTRY& entry) {
     if (!IsValidCell(cell)) return 0;
     if (entry.entryNumber != 0 && numberIndex_.count(Number(entry)) != 0) return 0;

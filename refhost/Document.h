@@ -125,6 +125,9 @@ public:
     // cell held and that are not kept leave the document (their tuplets go, extensions are told).
     bool SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY>& entries,
                         const std::vector<EXTGFTUPLET>& tuplets = {});
+    // Makes room for this many more entries in cells not yet used, so that a document built
+    // cell by cell does not grow its indexes step by step. Changes no content.
+    void ReserveEntries(size_t entries, size_t cells);
     // Appends one entry to a cell; its number is fresh when 0, else must be unused.
     // Answers the entry number, 0 on failure (invalid cell, number in use).
     uint32_t AddEntry(const CellAddress& cell, const EXENTRY& entry);

@@ -317,6 +317,9 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
     // A staff with more than the host's usual four voices gets as many layers as it needs.
     if (score.maxVoicesPerStaff > document.MaxLayers())
         document.SetMaxLayers(std::min(score.maxVoicesPerStaff, kMaxLayersPerCell));
+    size_t entryCount = 0;
+    for (const ImportedLayer& layer : score.layers) entryCount += layer.entries.size();
+    document.ReserveEntries(entryCount, score.layers.size());
     for (ImportedLayer& layer : score.layers) {
         std::vector<EXENTRY> records;
         std::vector<EXTGFTUPLET> tuplets;
