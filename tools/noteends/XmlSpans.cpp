@@ -99,8 +99,9 @@ size_t ElementEnd(const char* text, size_t size, size_t begin) {
     int depth = 0;
     for (++at; at < size;) {
         if (text[at] != '<') {
-            ++at;
-            continue;
+            const void* next = std::memchr(text + at, '<', size - at);
+            if (next == nullptr) return size;
+            at = static_cast<size_t>(static_cast<const char*>(next) - text);
         }
         if (at + 3 < size && std::memcmp(text + at, "<!--", 4) == 0) {
             at = Skip(text, size, at + 4, "-->");
