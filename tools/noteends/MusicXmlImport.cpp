@@ -52,6 +52,16 @@ Rational ToUnits(Rational length, Rational divisions) {
 
 // A decimal number as MusicXML writes it ("2", "0.5", " 3 "); false when it is none.
 bool ParseDecimal(const char* text, Rational& value) {
+    // Most are a few plain digits: read at once.
+    if (text[0] >= '0' && text[0] <= '9') {
+        int32_t n = text[0] - '0';
+        int i = 1;
+        for (; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + (text[i] - '0');
+        if (text[i] == '\0') {
+            value = Rational{n, 1};
+            return true;
+        }
+    }
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
     bool negative = false;
     if (*text == '-' || *text == '+') negative = *text++ == '-';
@@ -810,6 +820,12 @@ void PitchToNote(char step, int alter, int octave, int fifths, bool minor, int16
 
 void TrimmedRange(const char* text, const char*& begin, const char*& end) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // Most texts the import reads are one character ("1", "C"): nothing to trim.
+    if (text[0] != '\0' && text[1] == '\0' && !blank(text[0])) {
+        begin = text;
+        end = text + 1;
+        return;
+    }
     begin = text;
     while (blank(*begin)) ++begin;
     end = begin + std::strlen(begin);

@@ -4,6 +4,7 @@
 // recorded with the reason, and stays untouched in the output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "tools/noteends/ImportedScore.h"
@@ -45,17 +46,18 @@ std::string Trimmed(const char* text);
 
 // Whether an element's name is `expected`: compared in place, since the import reads
 // elements by the hundred thousand.
-inline bool Named(const char* name, const char* expected) {
-    while (*name != '\0' && *name == *expected) {
-        ++name;
-        ++expected;
-    }
-    return *name == *expected;
+template <size_t N>
+inline bool Named(const char* name, const char (&expected)[N]) {
+    // Stops at the first difference, so a shorter name is never read past its end.
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != expected[i]) return false;
+    return true;
 }
 
 // The first child element of that name (the null node when there is none), as
 // pugi::xml_node::child finds it, compared in place.
-inline pugi::xml_node ChildNamed(pugi::xml_node element, const char* name) {
+template <size_t N>
+inline pugi::xml_node ChildNamed(pugi::xml_node element, const char (&name)[N]) {
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (Named(child.name(), name)) return child;
     return pugi::xml_node();
