@@ -160,45 +160,109 @@ int ChildRank(const char* name) {
     return 100;
 }
 
-// One element of the text parsed on its own: the export reads and rewrites the elements it
-// changes one at a time, after the score's document is gone. Spans are offsets in the whole
-// text; the text must outlive the object.
-class ElementTree {
+// The elements of one layer (the <note>s and <forward>s of its entries) parsed together into
+// one document, which is reused from layer to layer: the export reads and rewrites the
+// elements it changes after the score's document is gone. They are parsed in a copy of the
+// stretch of text they span, with everything between them blanked out, so that the document
+// holds only them and a node's offset there is its offset in the text. The bounds of every
+// element in them are found in one reading. The text must outlive the object; nodes and
+// spans stay valid until the next Load.
+class LayerElements {
 public:
-    ElementTree(const std::string& text, size_t begin) : text_(text), begin_(begin) {
-        end_ = ElementEnd(text.data(), text.size(), begin);
-        doc_.load_buffer(text.data() + begin, end_ - begin,
-                         pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+    explicit LayerElements(const std::string& text) : text_(text) {}
+
+    // Parses the layer's elements, dropping those of the layer before.
+    void Load(const ImportedLayer& layer) {
+        starts_.clear();
+        ends_.clear();
+        bounds_.clear();
+        roots_.clear();
+        for (const ImportedEntry& entry : layer.entries)
+            for (size_t begin : entry.elements) starts_.push_back(begin);
+        std::sort(starts_.begin(), starts_.end());
+        starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+        if (starts_.empty()) {
+            doc_.reset();
+            return;
+        }
+        base_ = starts_.front();
+        size_t end = base_;
+        for (size_t begin : starts_) {
+            ends_.push_back(ElementBoundsFrom(text_.data(), text_.size(), begin, bounds_));
+            end = std::max(end, ends_.back());
+        }
+        // Elements nested in another (never in a layer read from a score) would break the
+        // order of the bounds; they are kept sorted by where they begin.
+        if (!std::is_sorted(bounds_.begin(), bounds_.end(), BeginsBefore))
+            std::stable_sort(bounds_.begin(), bounds_.end(), BeginsBefore);
+        buffer_.assign(text_, base_, end - base_);
+        for (size_t i = 0; i + 1 < starts_.size(); ++i)
+            if (ends_[i] < starts_[i + 1])
+                std::fill(buffer_.begin() + (ends_[i] - base_),
+                          buffer_.begin() + (starts_[i + 1] - base_), ' ');
+        doc_.load_buffer_inplace(&buffer_[0], buffer_.size(),
+                                 pugi::parse_default | pugi::parse_embed_pcdata |
+                                     pugi::parse_fragment,
+                                 pugi::encoding_utf8);
+        for (pugi::xml_node node : doc_.children())
+            if (node.type() == pugi::node_element) roots_.push_back(node);
     }
-    pugi::xml_node Root() const { return doc_.document_element(); }
-    // kStartOnly: only `begin` is wanted (finding the end reads the whole element).
-    enum SpanPart { kWhole, kStartOnly };
-    ElementSpan Span(pugi::xml_node node, SpanPart part = kWhole) const {
+
+    // The element that starts at `begin` (one of the layer's); empty when it did not parse.
+    pugi::xml_node Element(size_t begin) const {
+        auto it = std::lower_bound(roots_.begin(), roots_.end(), begin,
+                                   [this](pugi::xml_node root, size_t at) { return Begin(root) < at; });
+        return it != roots_.end() && Begin(*it) == begin ? *it : pugi::xml_node();
+    }
+
+    // Where an element of the document starts in the text (its '<').
+    size_t Begin(pugi::xml_node node) const {
+        return base_ + static_cast<size_t>(node.offset_debug()) - 1;
+    }
+
+    // Where an element of the document stands in the text, and its name.
+    ElementSpan Span(pugi::xml_node node) const {
         ElementSpan span;
-        span.begin = begin_ + static_cast<size_t>(node.offset_debug()) - 1;
-        if (part == kStartOnly) return span;
+        span.begin = Begin(node);
         span.name = node.name();
-        span.end = span.begin == begin_ ? end_ : ElementEnd(text_.data(), text_.size(), span.begin);
+        span.end = End(span.begin);
         return span;
     }
 
+    // The end of the element that starts at `begin` in the text, one of the layer's elements
+    // or inside one.
+    size_t End(size_t begin) const {
+        auto it = std::lower_bound(bounds_.begin(), bounds_.end(), ElementBounds{begin, 0},
+                                   BeginsBefore);
+        if (it != bounds_.end() && it->begin == begin) return it->end;
+        return ElementEnd(text_.data(), text_.size(), begin);
+    }
+
 private:
+    static bool BeginsBefore(const ElementBounds& a, const ElementBounds& b) {
+        return a.begin < b.begin;
+    }
+
     const std::string& text_;
-    size_t begin_, end_;
+    std::vector<size_t> starts_;          // the layer's elements, by offset
+    std::vector<size_t> ends_;            // and their ends
+    std::vector<ElementBounds> bounds_;   // theirs and those inside them, by offset
+    size_t base_ = 0;                     // offset in the text of the buffer's first byte
+    std::string buffer_;                  // the parsed copy, which the document points into
     pugi::xml_document doc_;
+    std::vector<pugi::xml_node> roots_;   // the layer's elements, in the order of the text
 };
 
 class NoteWriter {
 public:
-    explicit NoteWriter(const std::string& text) : text_(text) {}
-
-    // The element whose nodes the next writes are given.
-    void SetTree(const ElementTree* tree) { tree_ = tree; }
+    // The writes are given nodes of `elements`, which must outlive the writer.
+    NoteWriter(const std::string& text, const LayerElements& elements)
+        : text_(text), elements_(elements) {}
 
     // The element rewritten for a piece. `first`: the original note (keeps everything it
     // has); otherwise a continuation copy (lyrics, notations, beams, accidentals dropped).
     std::string Write(pugi::xml_node element, const Piece& piece, bool first, bool isNote) const {
-        const ElementSpan span = tree_->Span(element);
+        const ElementSpan span = elements_.Span(element);
         std::vector<Edit> edits;
         std::string indent = ChildIndent(element);
         // Where new children go: after the last existing child that precedes them in order.
@@ -208,7 +272,7 @@ public:
                 if (child.type() != pugi::node_element) continue;
                 if (ChildRank(child.name()) > rank) break;
                 if (Dropped(child, first, piece)) continue;
-                at = tree_->Span(child).end;
+                at = elements_.Span(child).end;
             }
             return at;
         };
@@ -219,7 +283,7 @@ public:
         bool typeWritten = false;
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            const ElementSpan childSpan = tree_->Span(child);
+            const ElementSpan childSpan = elements_.Span(child);
             std::string name = child.name();
             const std::string* planned = name == "beam" ? PlannedBeam(child) : nullptr;
             if (Dropped(child, first, piece) || name == "dot" ||
@@ -257,7 +321,7 @@ public:
     std::string ChildIndent(pugi::xml_node element) const {
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            size_t begin = tree_->Span(child).begin;
+            size_t begin = elements_.Span(child).begin;
             return text_.substr(WhitespaceBefore(text_, begin),
                                 begin - WhitespaceBefore(text_, begin));
         }
@@ -309,9 +373,9 @@ private:
         if (tieds.empty()) return;
         pugi::xml_node notations = first ? element.child("notations") : pugi::xml_node();
         if (notations) {
-            size_t at = StartTagEnd(text_, tree_->Span(notations));
+            size_t at = StartTagEnd(text_, elements_.Span(notations));
             if (text_[at - 2] == '/') {  // <notations/>: write it out with the ties in it
-                const ElementSpan span = tree_->Span(notations);
+                const ElementSpan span = elements_.Span(notations);
                 edits.push_back(Edit{span.begin, span.end, "<notations>" + tieds + "</notations>"});
             } else {
                 // Each new <tied> on a line of its own, indented like the notations there.
@@ -346,13 +410,13 @@ public:
     void SetBeamPlan(const std::map<size_t, std::string>* plan) { beamPlan_ = plan; }
     const std::string* PlannedBeam(pugi::xml_node beam) const {
         if (!beamPlan_) return nullptr;
-        auto it = beamPlan_->find(tree_->Span(beam).begin);
+        auto it = beamPlan_->find(elements_.Span(beam).begin);
         return it == beamPlan_->end() ? nullptr : &it->second;
     }
 
 private:
     const std::string& text_;
-    const ElementTree* tree_ = nullptr;
+    const LayerElements& elements_;
     const std::map<size_t, std::string>* beamPlan_ = nullptr;
 };
 
@@ -407,11 +471,8 @@ namespace {
 // Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
 // new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
 // value cannot hold it; a <forward> gets its new <duration>.
-// The elements of one entry, each parsed on its own (ElementTree), in the entry's order.
-using EntryTrees = std::vector<std::unique_ptr<ElementTree>>;
-
 void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
-                const ImportedEntry& entry, const EntryTrees& trees, const EXENTRY* record,
+                const ImportedEntry& entry, const LayerElements& elements, const EXENTRY* record,
                 std::vector<Edit>& edits, ChangeSummary& summary) {
     ChangedEntry detail;
     detail.partId = layer.partId;
@@ -427,8 +488,7 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     if (!record) {
         ++summary.removed;
         for (size_t begin : entry.elements)
-            edits.push_back(Edit{WhitespaceBefore(text, begin),
-                                 ElementEnd(text.data(), text.size(), begin), ""});
+            edits.push_back(Edit{WhitespaceBefore(text, begin), elements.End(begin), ""});
         return;
     }
     if (entry.rest)
@@ -436,10 +496,9 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        const ElementTree& tree = *trees.front();
-        pugi::xml_node duration = tree.Root().child("duration");
+        pugi::xml_node duration = elements.Element(entry.elements.front()).child("duration");
         int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
-        edits.push_back(ReplaceContent(text, tree.Span(duration), std::to_string(divisions)));
+        edits.push_back(ReplaceContent(text, elements.Span(duration), std::to_string(divisions)));
         return;
     }
     std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
@@ -454,11 +513,10 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
         pieces.push_back(piece);
     }
     bool isNote = !entry.rest;
-    for (const auto& tree : trees) {
-        writer.SetTree(tree.get());
-        const ElementSpan span = tree->Span(tree->Root());
+    for (size_t begin : entry.elements) {
+        pugi::xml_node element = elements.Element(begin);
         edits.push_back(
-            Edit{span.begin, span.end, writer.Write(tree->Root(), pieces[0], true, isNote)});
+            Edit{begin, elements.End(begin), writer.Write(element, pieces[0], true, isNote)});
     }
     if (pieces.size() > 1) {
         size_t first = entry.elements.front();
@@ -466,9 +524,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
             text.substr(WhitespaceBefore(text, first), first - WhitespaceBefore(text, first));
         std::string copies;
         for (size_t p = 1; p < pieces.size(); ++p) {
-            for (const auto& tree : trees) {
-                writer.SetTree(tree.get());
-                pugi::xml_node element = tree->Root();
+            for (size_t begin : entry.elements) {
+                pugi::xml_node element = elements.Element(begin);
                 Piece piece = pieces[p];
                 // A note tied onward in the input is tied onward from its last piece.
                 if (p + 1 == pieces.size() && isNote) {
@@ -479,10 +536,9 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
                 copies += separator + writer.Write(element, piece, false, isNote);
             }
         }
-        size_t at = ElementEnd(text.data(), text.size(), entry.elements.back());
+        size_t at = elements.End(entry.elements.back());
         edits.push_back(Edit{at, at, copies});
     }
-    writer.SetTree(nullptr);
 }
 
 // Beam levels a note value carries (an 8th 1, a 16th 2...); -1 for an entry that is gone.
@@ -494,7 +550,7 @@ constexpr int kAllBeams = 8;
 // left with one note becomes none. `levels` holds per entry the beam levels it keeps
 // (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
 std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
-                                        const std::vector<EntryTrees>& trees,
+                                        const LayerElements& elements,
                                         const std::vector<int>& levels) {
     std::map<size_t, std::string> plan;
     const size_t count = layer.entries.size();
@@ -507,8 +563,8 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
     };
     std::vector<Beam> all;
     for (size_t k = 0; k < count; ++k)
-        for (const auto& tree : trees[k])
-            for (pugi::xml_node beam : tree->Root().children("beam")) {
+        for (size_t begin : layer.entries[k].elements)
+            for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
                 const int number = std::atoi(beam.attribute("number").value());
                 std::string value = beam.child_value();
                 const size_t first = value.find_first_not_of(" \t\r\n");
@@ -517,7 +573,7 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
                             : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
                 // Only the start of a <beam> is needed: its own offset in the text.
                 all.push_back(Beam{k, number > 0 ? number : 1,
-                                   tree->Span(beam, ElementTree::kStartOnly).begin, value});
+                                   elements.Begin(beam), value});
             }
     for (int level = 1; level <= kAllBeams; ++level) {
         // The beam elements of each entry at this level (all notes of a chord, by offset) and
@@ -621,17 +677,32 @@ std::string PairProblem(const ImportedEntry& note, const EXENTRY& noteAfter,
     return Expressible(restLength, rest);
 }
 
+// Whether the document holds a layer's entries as they were imported: the same ones in the
+// same places with the same lengths. Most layers are; they need no further look.
+bool Unchanged(const ImportedLayer& layer, const std::vector<EXENTRY>& now) {
+    if (now.size() != layer.entries.size()) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const ImportedEntry& entry = layer.entries[i];
+        if (entry.entryNumber == 0 || static_cast<uint32_t>(now[i].entryNumber) != entry.entryNumber ||
+            now[i].duration != entry.duration || now[i].measurePos != entry.position)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
                    const std::string& text, ChangedText& result, ChangeSummary& summary) {
     std::vector<Edit> edits;
-    NoteWriter writer(text);
+    LayerElements elements(text);
+    NoteWriter writer(text, elements);
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         static const std::vector<EXENTRY> kNone;
         const std::vector<EXENTRY>* stored = document.Entries(cell);
         const std::vector<EXENTRY>& now = stored ? *stored : kNone;
+        if (Unchanged(layer, now)) continue;
         auto where = [&](const std::string& reason) {
             SkippedMusic skipped;
             skipped.partId = layer.partId;
@@ -727,24 +798,21 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             int dots = 0;
             levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
         }
-        // Each element of the layer parsed once, for the beam plan and the rewriting.
-        std::vector<EntryTrees> trees(count);
-        for (size_t k = 0; k < count; ++k)
-            for (size_t begin : layer.entries[k].elements)
-                trees[k].push_back(std::make_unique<ElementTree>(text, begin));
-        std::map<size_t, std::string> beamPlan = PlanBeams(layer, trees, levels);
+        // The elements of the layer parsed once, for the beam plan and the rewriting.
+        elements.Load(layer);
+        std::map<size_t, std::string> beamPlan = PlanBeams(layer, elements, levels);
         writer.SetBeamPlan(&beamPlan);
         std::vector<bool> rewritten(count, false);
         for (size_t k : written) {
-            WriteEntry(writer, text, layer, layer.entries[k], trees[k], after[k], edits, summary);
+            WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);
             rewritten[k] = true;
         }
         writer.SetBeamPlan(nullptr);
         for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
             if (rewritten[k]) continue;
-            for (const auto& tree : trees[k]) {
-                for (pugi::xml_node beam : tree->Root().children("beam")) {
-                    const ElementSpan span = tree->Span(beam);
+            for (size_t begin : layer.entries[k].elements) {
+                for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
+                    const ElementSpan span = elements.Span(beam);
                     auto it = beamPlan.find(span.begin);
                     if (it == beamPlan.end()) continue;
                     if (it->second.empty())
