@@ -229,6 +229,9 @@ public:
         return span;
     }
 
+    // The end in the text of an element of the document.
+    size_t End(pugi::xml_node node) const { return End(Begin(node)); }
+
     // The end of the element that starts at `begin` in the text, one of the layer's elements
     // or inside one.
     size_t End(size_t begin) const {
@@ -272,34 +275,38 @@ public:
                 if (child.type() != pugi::node_element) continue;
                 if (ChildRank(child.name()) > rank) break;
                 if (Dropped(child, first, piece)) continue;
-                at = elements_.Span(child).end;
+                at = elements_.End(child);
             }
             return at;
         };
         // A copy must not repeat the note's unique id: the document would hold it twice.
         Edit noId;
         if (!first && RemoveAttribute(text_, span, "id", noId)) edits.push_back(noId);
-        std::string typeAndDots;
         bool typeWritten = false;
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            const ElementSpan childSpan = elements_.Span(child);
-            std::string name = child.name();
-            const std::string* planned = name == "beam" ? PlannedBeam(child) : nullptr;
-            if (Dropped(child, first, piece) || name == "dot" ||
-                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type)) ||
+            // The child's span is looked up only for the children that change.
+            const char* name = child.name();
+            const bool beam = std::strcmp(name, "beam") == 0;
+            const std::string* planned = beam ? PlannedBeam(child) : nullptr;
+            if (Dropped(child, first, piece) || std::strcmp(name, "dot") == 0 ||
+                (beam && BeamNumber(child) > BeamsOf(piece.type)) ||
                 (planned && planned->empty())) {
-                edits.push_back(Edit{WhitespaceBefore(text_, childSpan.begin), childSpan.end, ""});
+                const size_t begin = elements_.Begin(child);
+                edits.push_back(Edit{WhitespaceBefore(text_, begin), elements_.End(begin), ""});
             } else if (planned) {
-                edits.push_back(ReplaceContent(text_, childSpan, *planned));
-            } else if (name == "rest") {
+                edits.push_back(ReplaceContent(text_, elements_.Span(child), *planned));
+            } else if (std::strcmp(name, "rest") == 0) {
                 // A rest that gave up time no longer fills its measure: it stops being a
                 // measure rest, which readers would draw and time as the whole measure.
                 Edit edit;
-                if (RemoveAttribute(text_, childSpan, "measure", edit)) edits.push_back(edit);
-            } else if (name == "duration") {
-                edits.push_back(ReplaceContent(text_, childSpan, std::to_string(piece.divisions)));
-            } else if (name == "type" && !typeWritten) {
+                if (RemoveAttribute(text_, elements_.Span(child), "measure", edit))
+                    edits.push_back(edit);
+            } else if (std::strcmp(name, "duration") == 0) {
+                edits.push_back(ReplaceContent(text_, elements_.Span(child),
+                                               std::to_string(piece.divisions)));
+            } else if (std::strcmp(name, "type") == 0 && !typeWritten) {
+                const ElementSpan childSpan = elements_.Span(child);
                 edits.push_back(ReplaceContent(text_, childSpan, piece.type));
                 typeWritten = true;
                 std::string dots;
@@ -314,14 +321,14 @@ public:
             edits.push_back(Edit{at, at, added});
         }
         if (isNote) AddTies(element, piece, first, indent, insertAfter, edits);
-        return Apply(text_, span.begin, span.end, edits);
+        return Apply(text_, span.begin, span.end, std::move(edits));
     }
 
     // The whitespace that stands before the element's first child (its children's indent).
     std::string ChildIndent(pugi::xml_node element) const {
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            size_t begin = elements_.Span(child).begin;
+            size_t begin = elements_.Begin(child);
             return text_.substr(WhitespaceBefore(text_, begin),
                                 begin - WhitespaceBefore(text_, begin));
         }
@@ -410,7 +417,7 @@ public:
     void SetBeamPlan(const std::map<size_t, std::string>* plan) { beamPlan_ = plan; }
     const std::string* PlannedBeam(pugi::xml_node beam) const {
         if (!beamPlan_) return nullptr;
-        auto it = beamPlan_->find(elements_.Span(beam).begin);
+        auto it = beamPlan_->find(elements_.Begin(beam));
         return it == beamPlan_->end() ? nullptr : &it->second;
     }
 
