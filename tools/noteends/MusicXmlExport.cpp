@@ -162,44 +162,39 @@ int ChildRank(const char* name) {
 
 // The elements of one layer (the <note>s and <forward>s of its entries) parsed together into
 // one document, which is reused from layer to layer: the export reads and rewrites the
-// elements it changes after the score's document is gone. They are parsed in a copy of the
-// stretch of text they span, with everything between them blanked out, so that the document
-// holds only them and a node's offset there is its offset in the text. The bounds of every
-// element in them are found in one reading. The text must outlive the object; nodes and
-// spans stay valid until the next Load.
+// elements it changes after the score's document is gone. The document is parsed from a copy
+// of the stretch of text from the layer's first element to the end of its last, a run of
+// whole sibling elements (other voices' music between them comes along), so that a node's
+// offset there is its offset in the text. The bounds of the elements to be rewritten, and of
+// every element inside them, are found in one reading; other ends are found on demand. The
+// text must outlive the object; nodes and spans stay valid until the next Load.
 class LayerElements {
 public:
     explicit LayerElements(const std::string& text) : text_(text) {}
 
-    // Parses the layer's elements, dropping those of the layer before.
-    void Load(const ImportedLayer& layer) {
-        starts_.clear();
-        ends_.clear();
+    // Parses the layer's elements, dropping those of the layer before. `rewritten`: the
+    // entries (indices, ascending) whose elements are read whole.
+    void Load(const ImportedLayer& layer, const std::vector<size_t>& rewritten) {
         bounds_.clear();
         roots_.clear();
+        size_t first = text_.size(), last = 0;
         for (const ImportedEntry& entry : layer.entries)
-            for (size_t begin : entry.elements) starts_.push_back(begin);
-        std::sort(starts_.begin(), starts_.end());
-        starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
-        if (starts_.empty()) {
+            for (size_t begin : entry.elements) {
+                first = std::min(first, begin);
+                last = std::max(last, begin);
+            }
+        if (first > last) {
             doc_.reset();
             return;
         }
-        base_ = starts_.front();
-        size_t end = base_;
-        for (size_t begin : starts_) {
-            ends_.push_back(ElementBoundsFrom(text_.data(), text_.size(), begin, bounds_));
-            end = std::max(end, ends_.back());
-        }
-        // Elements nested in another (never in a layer read from a score) would break the
-        // order of the bounds; they are kept sorted by where they begin.
+        for (size_t k : rewritten)
+            for (size_t begin : layer.entries[k].elements)
+                ElementBoundsFrom(text_.data(), text_.size(), begin, bounds_);
+        // A chord's notes out of the order of the text would break the order of the bounds.
         if (!std::is_sorted(bounds_.begin(), bounds_.end(), BeginsBefore))
             std::stable_sort(bounds_.begin(), bounds_.end(), BeginsBefore);
-        buffer_.assign(text_, base_, end - base_);
-        for (size_t i = 0; i + 1 < starts_.size(); ++i)
-            if (ends_[i] < starts_[i + 1])
-                std::fill(buffer_.begin() + (ends_[i] - base_),
-                          buffer_.begin() + (starts_[i + 1] - base_), ' ');
+        base_ = first;
+        buffer_.assign(text_, first, End(last) - first);
         doc_.load_buffer_inplace(&buffer_[0], buffer_.size(),
                                  pugi::parse_default | pugi::parse_embed_pcdata |
                                      pugi::parse_fragment,
@@ -209,6 +204,7 @@ public:
     }
 
     // The element that starts at `begin` (one of the layer's); empty when it did not parse.
+    // The document's top elements are in the order of the text.
     pugi::xml_node Element(size_t begin) const {
         auto it = std::lower_bound(roots_.begin(), roots_.end(), begin,
                                    [this](pugi::xml_node root, size_t at) { return Begin(root) < at; });
@@ -247,13 +243,11 @@ private:
     }
 
     const std::string& text_;
-    std::vector<size_t> starts_;          // the layer's elements, by offset
-    std::vector<size_t> ends_;            // and their ends
-    std::vector<ElementBounds> bounds_;   // theirs and those inside them, by offset
+    std::vector<ElementBounds> bounds_;   // the rewritten elements and those in them, by offset
     size_t base_ = 0;                     // offset in the text of the buffer's first byte
     std::string buffer_;                  // the parsed copy, which the document points into
     pugi::xml_document doc_;
-    std::vector<pugi::xml_node> roots_;   // the layer's elements, in the order of the text
+    std::vector<pugi::xml_node> roots_;   // the document's top elements
 };
 
 class NoteWriter {
@@ -806,7 +800,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
         }
         // The elements of the layer parsed once, for the beam plan and the rewriting.
-        elements.Load(layer);
+        elements.Load(layer, written);
         std::map<size_t, std::string> beamPlan = PlanBeams(layer, elements, levels);
         writer.SetBeamPlan(&beamPlan);
         std::vector<bool> rewritten(count, false);
