@@ -38,9 +38,12 @@ using Edit = TextEdit;
 // removal that starts there; one that would overlap an earlier edit is never made, and is
 // dropped to be safe.
 void SortEdits(std::vector<Edit>& edits) {
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    auto before = [](const Edit& a, const Edit& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-    });
+    };
+    // Edits mostly come in order already; sorting them would move every text.
+    if (!std::is_sorted(edits.begin(), edits.end(), before))
+        std::stable_sort(edits.begin(), edits.end(), before);
     size_t kept = 0, at = 0;
     for (Edit& edit : edits) {
         if (edit.begin < at) continue;
@@ -577,19 +580,20 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
                                    elements.Begin(beam), value});
             }
     for (int level = 1; level <= kAllBeams; ++level) {
+        // Most layers have beams on a level or two, and many none.
+        if (std::none_of(all.begin(), all.end(),
+                         [level](const Beam& beam) { return beam.level == level; }))
+            continue;
         // The beam elements of each entry at this level (all notes of a chord, by offset) and
         // their value (the first note's).
         std::vector<std::vector<size_t>> beams(count);
         std::vector<std::string> values(count);
-        bool any = false;
         for (const Beam& beam : all) {
             if (beam.level != level) continue;
             if (beams[beam.entry].empty() || values[beam.entry].empty())
                 values[beam.entry] = beam.value;
             beams[beam.entry].push_back(beam.begin);
-            any = true;
         }
-        if (!any) continue;
         std::vector<size_t> run;
         auto flush = [&] {
             for (size_t r = 0; r < run.size(); ++r) {
@@ -645,17 +649,17 @@ bool WholeLength(int64_t from, const ExactUnits& end, int64_t& length) {
 // Whether a new length can be written in the entry's divisions: as note values (for a note or
 // a visible rest) whose <duration>s are all whole.
 std::string Expressible(int64_t units, const ImportedEntry& entry) {
-    std::string divisions = " (divisions " + std::to_string(entry.divisions) + ")";
+    auto divisions = [&] { return " (divisions " + std::to_string(entry.divisions) + ")"; };
     if (units <= 0 || units > 32767) return "a new length outside what a note can hold";
     if ((units * entry.divisions) % 1024 != 0)
-        return "a new length that the measure's divisions cannot express" + divisions;
+        return "a new length that the measure's divisions cannot express" + divisions();
     if (entry.hidden) return "";
     std::vector<int32_t> pieces = SplitIntoNoteValues(static_cast<int32_t>(units));
     if (pieces.empty()) return "a new length that no note values can express";
     for (int32_t piece : pieces)
         if ((static_cast<int64_t>(piece) * entry.divisions) % 1024 != 0)
             return "a new length whose note values the measure's divisions cannot express" +
-                   divisions;
+                   divisions();
     return "";
 }
 
@@ -698,6 +702,12 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
     std::vector<Edit> edits;
     LayerElements elements(text);
     NoteWriter writer(text, elements);
+    // What is known of each changed layer, kept from layer to layer so that their memory is
+    // taken once: the document's record of each entry (null for one gone), the lengthened
+    // notes, the entries written, and the beam levels each keeps.
+    std::vector<const EXENTRY*> after;
+    std::vector<size_t> pairs, written;
+    std::vector<int> levels;
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         static const std::vector<EXENTRY> kNone;
@@ -722,7 +732,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         const size_t count = layer.entries.size();
         std::string problem;
         size_t matched = 0;
-        std::vector<const EXENTRY*> after(count, nullptr);
+        after.assign(count, nullptr);
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
             if (entry.entryNumber == 0) {
@@ -739,7 +749,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         }
         if (problem.empty() && matched != now.size())
             problem = "entries were added or reordered";
-        std::vector<size_t> pairs;  // index of each lengthened note; its rest follows it
+        pairs.clear();  // index of each lengthened note; its rest follows it
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
             const EXENTRY* record = after[i];
@@ -771,7 +781,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             continue;
         }
 
-        std::vector<size_t> written;
+        written.clear();
         for (size_t i : pairs) {
             std::string why = PairProblem(layer.entries[i], *after[i], layer.entries[i + 1],
                                           after[i + 1]);
@@ -788,7 +798,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         if (written.empty()) continue;
 
         // Beam groups around the changed notes are rewritten to stay whole.
-        std::vector<int> levels(count, kAllBeams);
+        levels.assign(count, kAllBeams);
         for (size_t k : written) {
             if (!after[k]) {
                 levels[k] = -1;
@@ -803,19 +813,16 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         elements.Load(layer, written);
         std::map<size_t, std::string> beamPlan = PlanBeams(layer, elements, levels);
         writer.SetBeamPlan(&beamPlan);
-        std::vector<bool> rewritten(count, false);
-        for (size_t k : written) {
+        for (size_t k : written)
             WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);
-            rewritten[k] = true;
-        }
         writer.SetBeamPlan(nullptr);
         for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
-            if (rewritten[k]) continue;
+            if (std::binary_search(written.begin(), written.end(), k)) continue;  // rewritten
             for (size_t begin : layer.entries[k].elements) {
                 for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
-                    const ElementSpan span = elements.Span(beam);
-                    auto it = beamPlan.find(span.begin);
+                    auto it = beamPlan.find(elements.Begin(beam));
                     if (it == beamPlan.end()) continue;
+                    const ElementSpan span = elements.Span(beam);
                     if (it->second.empty())
                         edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
                     else
