@@ -2,6 +2,7 @@
 // The changes are made directly in the reference-host document, as the module would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ToolTestSupport.h"
@@ -40,6 +41,25 @@ TEST(NoteValuesTest, LengthsSplitIntoPlainOrDottedValuesLongestFirst) {
     EXPECT_EQ(type, "half");
     EXPECT_EQ(dots, 2);
     EXPECT_FALSE(noteends::NoteValueName(1280, type, dots));
+}
+
+TEST(NoteValuesTest, EachPieceIsTheLongestNameableValueThatFits) {
+    // Every length a note can hold: the split is greedy over all plain and dotted values.
+    std::vector<int32_t> nameable;
+    std::string type;
+    int dots = 0;
+    for (int32_t units = 4; units <= 32767; units += 4)
+        if (noteends::NoteValueName(units, type, dots)) nameable.push_back(units);
+    for (int32_t units = 4; units <= 32767; units += 4) {
+        int32_t remaining = units;
+        for (int32_t piece : noteends::SplitIntoNoteValues(units)) {
+            auto fits = std::upper_bound(nameable.begin(), nameable.end(), remaining);
+            ASSERT_NE(fits, nameable.begin()) << units;
+            ASSERT_EQ(piece, *(fits - 1)) << units;
+            remaining -= piece;
+        }
+        EXPECT_EQ(remaining, 0) << units;
+    }
 }
 
 class ExportTest : public ::testing::Test {

@@ -453,15 +453,19 @@ std::vector<int32_t> SplitIntoNoteValues(int32_t units) {
     if (units <= 0 || units % 4 != 0) return pieces;
     int32_t remaining = units;
     while (remaining > 0) {
+        // The longest plain value that fits, dotted as far as still fits: any shorter value,
+        // even twice dotted, is shorter than it is plain.
         int32_t best = 0;
         for (const ValueName& value : kValues) {
+            if (value.units > remaining) continue;
             int32_t total = 0;
             for (int d = 0; d <= kMaxDots; ++d) {
                 int32_t part = value.units >> d;
                 if (part < 4) break;
                 total += part;
-                if (total <= remaining && total > best) best = total;
+                if (total <= remaining) best = total;
             }
+            break;
         }
         if (best == 0) return {};
         pieces.push_back(best);
