@@ -23,9 +23,9 @@ TEST(ElementBoundsTest, EveryElementInsideEndsWhereElementEndSays) {
         {"<a><?pi <b> ?><c>t</c><?x?></a>", 2},
         {"<a><a><a/></a><a></a></a><a/>", 4},
         {"<a\n  x='1'\n><b\n/><c >t</c\n></a >", 3},
-        {"<a><b><c/>", 3},         // cut short: open elements end with the text
-        {"<a><b x=\"1>", 2},       // cut short inside a start tag
-        {"<a><b></b><!-- ", 2},    // cut short inside a comment
+        {"<a><b><c/>", 3},       // cut short: open elements end with the text
+        {"<a><b x=\"1>", 2},     // cut short inside a start tag
+        {"<a><b></b><!-- ", 2},  // cut short inside a comment
         {"<a b=\"c", 1},
     };
     for (const Case& c : cases) {
@@ -42,7 +42,8 @@ TEST(ElementBoundsTest, EveryElementInsideEndsWhereElementEndSays) {
             if (i > 1) {
                 EXPECT_GT(bounds[i].begin, bounds[i - 1].begin) << text;
             }
-            EXPECT_EQ(bounds[i].end, noteends::ElementEnd(text.data(), text.size(), bounds[i].begin))
+            EXPECT_EQ(bounds[i].end,
+                      noteends::ElementEnd(text.data(), text.size(), bounds[i].begin))
                 << text << " @" << bounds[i].begin;
         }
     }

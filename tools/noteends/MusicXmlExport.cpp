@@ -198,10 +198,10 @@ public:
             std::stable_sort(bounds_.begin(), bounds_.end(), BeginsBefore);
         base_ = first;
         buffer_.assign(text_, first, End(last) - first);
-        doc_.load_buffer_inplace(&buffer_[0], buffer_.size(),
-                                 pugi::parse_default | pugi::parse_embed_pcdata |
-                                     pugi::parse_fragment,
-                                 pugi::encoding_utf8);
+        doc_.load_buffer_inplace(
+            &buffer_[0], buffer_.size(),
+            pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_fragment,
+            pugi::encoding_utf8);
         for (pugi::xml_node node : doc_.children())
             if (node.type() == pugi::node_element) roots_.push_back(node);
     }
@@ -209,8 +209,9 @@ public:
     // The element that starts at `begin` (one of the layer's); empty when it did not parse.
     // The document's top elements are in the order of the text.
     pugi::xml_node Element(size_t begin) const {
-        auto it = std::lower_bound(roots_.begin(), roots_.end(), begin,
-                                   [this](pugi::xml_node root, size_t at) { return Begin(root) < at; });
+        auto it =
+            std::lower_bound(roots_.begin(), roots_.end(), begin,
+                             [this](pugi::xml_node root, size_t at) { return Begin(root) < at; });
         return it != roots_.end() && Begin(*it) == begin ? *it : pugi::xml_node();
     }
 
@@ -234,8 +235,8 @@ public:
     // The end of the element that starts at `begin` in the text, one of the layer's elements
     // or inside one.
     size_t End(size_t begin) const {
-        auto it = std::lower_bound(bounds_.begin(), bounds_.end(), ElementBounds{begin, 0},
-                                   BeginsBefore);
+        auto it =
+            std::lower_bound(bounds_.begin(), bounds_.end(), ElementBounds{begin, 0}, BeginsBefore);
         if (it != bounds_.end() && it->begin == begin) return it->end;
         return ElementEnd(text_.data(), text_.size(), begin);
     }
@@ -246,11 +247,11 @@ private:
     }
 
     const std::string& text_;
-    std::vector<ElementBounds> bounds_;   // the rewritten elements and those in them, by offset
-    size_t base_ = 0;                     // offset in the text of the buffer's first byte
-    std::string buffer_;                  // the parsed copy, which the document points into
+    std::vector<ElementBounds> bounds_;  // the rewritten elements and those in them, by offset
+    size_t base_ = 0;                    // offset in the text of the buffer's first byte
+    std::string buffer_;                 // the parsed copy, which the document points into
     pugi::xml_document doc_;
-    std::vector<pugi::xml_node> roots_;   // the document's top elements
+    std::vector<pugi::xml_node> roots_;  // the document's top elements
 };
 
 class NoteWriter {
@@ -300,8 +301,8 @@ public:
                 if (RemoveAttribute(text_, elements_.Span(child), "measure", edit))
                     edits.push_back(edit);
             } else if (std::strcmp(name, "duration") == 0) {
-                edits.push_back(ReplaceContent(text_, elements_.Span(child),
-                                               std::to_string(piece.divisions)));
+                edits.push_back(
+                    ReplaceContent(text_, elements_.Span(child), std::to_string(piece.divisions)));
             } else if (std::strcmp(name, "type") == 0 && !typeWritten) {
                 const ElementSpan childSpan = elements_.Span(child);
                 edits.push_back(ReplaceContent(text_, childSpan, piece.type));
@@ -557,8 +558,7 @@ constexpr int kAllBeams = 8;
 // levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
 // left with one note becomes none. `levels` holds per entry the beam levels it keeps
 // (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
-std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
-                                        const LayerElements& elements,
+std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer, const LayerElements& elements,
                                         const std::vector<int>& levels) {
     std::map<size_t, std::string> plan;
     const size_t count = layer.entries.size();
@@ -580,8 +580,7 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
                             ? ""
                             : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
                 // Only the start of a <beam> is needed: its own offset in the text.
-                all.push_back(Beam{k, number > 0 ? number : 1,
-                                   elements.Begin(beam), value});
+                all.push_back(Beam{k, number > 0 ? number : 1, elements.Begin(beam), value});
             }
     for (int level = 1; level <= kAllBeams; ++level) {
         // Most layers have beams on a level or two, and many none.
@@ -601,8 +600,8 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
         std::vector<size_t> run;
         auto flush = [&] {
             for (size_t r = 0; r < run.size(); ++r) {
-                std::string value = run.size() == 1 ? ""
-                                    : r == 0        ? "begin"
+                std::string value = run.size() == 1       ? ""
+                                    : r == 0              ? "begin"
                                     : r + 1 == run.size() ? "end"
                                                           : "continue";
                 if (value == values[run[r]]) continue;
@@ -692,7 +691,8 @@ bool Unchanged(const ImportedLayer& layer, const std::vector<EXENTRY>& now) {
     if (now.size() != layer.entries.size()) return false;
     for (size_t i = 0; i < now.size(); ++i) {
         const ImportedEntry& entry = layer.entries[i];
-        if (entry.entryNumber == 0 || static_cast<uint32_t>(now[i].entryNumber) != entry.entryNumber ||
+        if (entry.entryNumber == 0 ||
+            static_cast<uint32_t>(now[i].entryNumber) != entry.entryNumber ||
             now[i].duration != entry.duration || now[i].measurePos != entry.position)
             return false;
     }
@@ -751,8 +751,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 problem = "a note was removed, or entries were reordered";
             }
         }
-        if (problem.empty() && matched != now.size())
-            problem = "entries were added or reordered";
+        if (problem.empty() && matched != now.size()) problem = "entries were added or reordered";
         pairs.clear();  // index of each lengthened note; its rest follows it
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
@@ -780,19 +779,19 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             ++i;  // the rest is accounted for
         }
         if (!problem.empty()) {
-            summary.unwritten.push_back(where("the module's change could not be written (" +
-                                              problem + ")"));
+            summary.unwritten.push_back(
+                where("the module's change could not be written (" + problem + ")"));
             continue;
         }
 
         written.clear();
         for (size_t i : pairs) {
-            std::string why = PairProblem(layer.entries[i], *after[i], layer.entries[i + 1],
-                                          after[i + 1]);
+            std::string why =
+                PairProblem(layer.entries[i], *after[i], layer.entries[i + 1], after[i + 1]);
             if (why == kByRule) continue;
             if (!why.empty()) {
-                summary.unwritten.push_back(where("a note at " + std::to_string(
-                                                      layer.entries[i].position) +
+                summary.unwritten.push_back(where("a note at " +
+                                                  std::to_string(layer.entries[i].position) +
                                                   " units left as it is: " + why));
                 continue;
             }

@@ -135,7 +135,8 @@ size_t ReadElement(const char* text, size_t size, size_t begin, OnStart onStart,
 }  // namespace
 
 size_t ElementEnd(const char* text, size_t size, size_t begin) {
-    return ReadElement(text, size, begin, [](size_t) {}, [](size_t) {});
+    return ReadElement(
+        text, size, begin, [](size_t) {}, [](size_t) {});
 }
 
 size_t ElementBoundsFrom(const char* text, size_t size, size_t begin,
@@ -145,7 +146,10 @@ size_t ElementBoundsFrom(const char* text, size_t size, size_t begin,
     const size_t first = bounds.size();
     bounds.push_back(ElementBounds{begin, 0});
     size_t end = ReadElement(
-        text, size, begin, [&](size_t at) { bounds.push_back(ElementBounds{at, 0}); },
+        text, size, begin,
+        [&](size_t at) {
+            bounds.push_back(ElementBounds{at, 0});
+        },
         [&](size_t at) {
             size_t open = bounds.size() - 1;
             while (bounds[open].end != 0) --open;
