@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
+#include <string_view>
 
 namespace noteends {
 
@@ -168,9 +168,11 @@ int ChildRank(const char* name) {
 // elements it changes after the score's document is gone. The document is parsed from a copy
 // of the stretch of text from the layer's first element to the end of its last, a run of
 // whole sibling elements (other voices' music between them comes along), so that a node's
-// offset there is its offset in the text. The bounds of the elements to be rewritten, and of
-// every element inside them, are found in one reading; other ends are found on demand. The
-// text must outlive the object; nodes and spans stay valid until the next Load.
+// offset there is its offset in the text. Elements other than those to be rewritten are read
+// only for their <beam>s: in a layer that has none, the stretch parsed is that of the
+// rewritten elements alone. The bounds of the elements to be rewritten, and of every element
+// inside them, are found in one reading; other ends are found on demand. The text must
+// outlive the object; nodes and spans stay valid until the next Load.
 class LayerElements {
 public:
     explicit LayerElements(const std::string& text) : text_(text) {}
@@ -190,14 +192,26 @@ public:
             doc_.reset();
             return;
         }
+        size_t rewrittenFirst = text_.size(), rewrittenEnd = 0;
         for (size_t k : rewritten)
-            for (size_t begin : layer.entries[k].elements)
-                ElementBoundsFrom(text_.data(), text_.size(), begin, bounds_);
+            for (size_t begin : layer.entries[k].elements) {
+                rewrittenFirst = std::min(rewrittenFirst, begin);
+                rewrittenEnd = std::max(
+                    rewrittenEnd, ElementBoundsFrom(text_.data(), text_.size(), begin, bounds_));
+            }
         // A chord's notes out of the order of the text would break the order of the bounds.
         if (!std::is_sorted(bounds_.begin(), bounds_.end(), BeginsBefore))
             std::stable_sort(bounds_.begin(), bounds_.end(), BeginsBefore);
+        size_t end = End(last);
+        // No "<beam" anywhere in the layer's text (not even in a comment): no beams to plan.
+        if (rewrittenFirst < rewrittenEnd &&
+            std::string_view(text_).substr(first, end - first).find("<beam") ==
+                std::string_view::npos) {
+            first = rewrittenFirst;
+            end = rewrittenEnd;
+        }
         base_ = first;
-        buffer_.assign(text_, first, End(last) - first);
+        buffer_.assign(text_, first, end - first);
         doc_.load_buffer_inplace(
             &buffer_[0], buffer_.size(),
             pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_fragment,
@@ -206,7 +220,8 @@ public:
             if (node.type() == pugi::node_element) roots_.push_back(node);
     }
 
-    // The element that starts at `begin` (one of the layer's); empty when it did not parse.
+    // The element that starts at `begin` (one of the layer's); empty when it did not parse,
+    // or was not parsed (in a layer without beams, one not to be rewritten).
     // The document's top elements are in the order of the text.
     pugi::xml_node Element(size_t begin) const {
         auto it =
