@@ -261,4 +261,29 @@ TEST_F(ExportTest, ChangedNoteKeepsOnlyTheBeamsOfItsNewValueAndTiesJoinItsNotati
         << result;
 }
 
+TEST_F(ExportTest, BeamGroupsAroundAChangedNoteAreRewrittenInTheNotesLeftAsTheyWere) {
+    // Measure 1: the last 8th of a beamed group becomes a quarter; the note before it, not
+    // changed itself, now ends the group. Measure 2 has no beams: its notes after the change
+    // stay as they were.
+    auto beam = [](const std::string& value) {
+        return "        <beam number=\"1\">" + value + "</beam>\n";
+    };
+    std::string lead = Attributes(4) + Note("C4", 2, "eighth", "1", beam("begin"));
+    std::string last = Note("F4", 8, "half");
+    Import(Score(Measure(1, lead + Note("D4", 2, "eighth", "1", beam("continue")) +
+                                Note("E4", 2, "eighth", "1", beam("end")) + Note("r", 2, "eighth") +
+                                last) +
+                 Measure(2, Note("G4", 4, "quarter") + "      <!-- two -->\n" +
+                                Note("r", 4, "quarter") + Note("A4", 8, "half"))));
+    Change(1, 1, 0, {{0, 512}, {512, 512}, {1024, 1024}, {1536, 0}, {2048, 2048}});
+    Change(1, 2, 0, {{0, 2048}, {1024, 0}, {2048, 2048}});
+    std::string expected =
+        Score(Measure(1, lead + Note("D4", 2, "eighth", "1", beam("end")) +
+                             Note("E4", 4, "quarter") + last) +
+              Measure(2, Note("G4", 8, "half") + "      <!-- two -->\n" + Note("A4", 8, "half")));
+    EXPECT_EQ(Export(), expected);
+    EXPECT_EQ(summary_.lengthened, 2);
+    EXPECT_EQ(summary_.removed, 2);
+}
+
 }  // namespace
