@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string_view>
 
 namespace noteends {
 
@@ -169,10 +168,10 @@ int ChildRank(const char* name) {
 // of the stretch of text from the layer's first element to the end of its last, a run of
 // whole sibling elements (other voices' music between them comes along), so that a node's
 // offset there is its offset in the text. Elements other than those to be rewritten are read
-// only for their <beam>s: in a layer that has none, the stretch parsed is that of the
-// rewritten elements alone. The bounds of the elements to be rewritten, and of every element
-// inside them, are found in one reading; other ends are found on demand. The text must
-// outlive the object; nodes and spans stay valid until the next Load.
+// only for their <beam>s: those before or after the rewritten ones are left out when none of
+// them has any. The bounds of the elements to be rewritten, and of every element inside
+// them, are found in one reading; other ends are found on demand. The text must outlive the
+// object; nodes and spans stay valid until the next Load.
 class LayerElements {
 public:
     explicit LayerElements(const std::string& text) : text_(text) {}
@@ -202,13 +201,17 @@ public:
         // A chord's notes out of the order of the text would break the order of the bounds.
         if (!std::is_sorted(bounds_.begin(), bounds_.end(), BeginsBefore))
             std::stable_sort(bounds_.begin(), bounds_.end(), BeginsBefore);
+        // The elements before and after the stretch of the rewritten ones are read only for
+        // their <beam>s: a side with no "<beam" anywhere in its text (not even in a comment)
+        // is left out. (memmem skips through the text; a search from '<' to '<' stops at
+        // every tag.)
+        auto hasBeam = [this](size_t from, size_t to) {
+            return memmem(text_.data() + from, to - from, "<beam", 5) != nullptr;
+        };
         size_t end = End(last);
-        // No "<beam" anywhere in the layer's text (not even in a comment): no beams to plan.
-        if (rewrittenFirst < rewrittenEnd &&
-            std::string_view(text_).substr(first, end - first).find("<beam") ==
-                std::string_view::npos) {
-            first = rewrittenFirst;
-            end = rewrittenEnd;
+        if (rewrittenFirst < rewrittenEnd) {
+            if (!hasBeam(first, rewrittenFirst)) first = rewrittenFirst;
+            if (!hasBeam(rewrittenEnd, end)) end = rewrittenEnd;
         }
         base_ = first;
         buffer_.assign(text_, first, end - first);
@@ -221,7 +224,7 @@ public:
     }
 
     // The element that starts at `begin` (one of the layer's); empty when it did not parse,
-    // or was not parsed (in a layer without beams, one not to be rewritten).
+    // or was not parsed (one without beams, not to be rewritten).
     // The document's top elements are in the order of the text.
     pugi::xml_node Element(size_t begin) const {
         auto it =
