@@ -264,26 +264,32 @@ TEST_F(ExportTest, ChangedNoteKeepsOnlyTheBeamsOfItsNewValueAndTiesJoinItsNotati
 TEST_F(ExportTest, BeamGroupsAroundAChangedNoteAreRewrittenInTheNotesLeftAsTheyWere) {
     // Measure 1: the last 8th of a beamed group becomes a quarter; the note before it, not
     // changed itself, now ends the group. Measure 2 has no beams: its notes after the change
-    // stay as they were.
+    // stay as they were. Measure 3: the first 8th of a group becomes a quarter; the note after
+    // it is left alone in its group and loses its beam.
     auto beam = [](const std::string& value) {
         return "        <beam number=\"1\">" + value + "</beam>\n";
     };
     std::string lead = Attributes(4) + Note("C4", 2, "eighth", "1", beam("begin"));
     std::string last = Note("F4", 8, "half");
+    std::string tail = Note("r", 2, "eighth") + Note("B4", 8, "half");
     Import(Score(Measure(1, lead + Note("D4", 2, "eighth", "1", beam("continue")) +
                                 Note("E4", 2, "eighth", "1", beam("end")) + Note("r", 2, "eighth") +
                                 last) +
                  Measure(2, Note("G4", 4, "quarter") + "      <!-- two -->\n" +
-                                Note("r", 4, "quarter") + Note("A4", 8, "half"))));
+                                Note("r", 4, "quarter") + Note("A4", 8, "half")) +
+                 Measure(3, Note("E4", 2, "eighth", "1", beam("begin")) + Note("r", 2, "eighth") +
+                                Note("F4", 2, "eighth", "1", beam("end")) + tail)));
     Change(1, 1, 0, {{0, 512}, {512, 512}, {1024, 1024}, {1536, 0}, {2048, 2048}});
     Change(1, 2, 0, {{0, 2048}, {1024, 0}, {2048, 2048}});
+    Change(1, 3, 0, {{0, 1024}, {512, 0}, {1024, 512}, {1536, 512}, {2048, 2048}});
     std::string expected =
         Score(Measure(1, lead + Note("D4", 2, "eighth", "1", beam("end")) +
                              Note("E4", 4, "quarter") + last) +
-              Measure(2, Note("G4", 8, "half") + "      <!-- two -->\n" + Note("A4", 8, "half")));
+              Measure(2, Note("G4", 8, "half") + "      <!-- two -->\n" + Note("A4", 8, "half")) +
+              Measure(3, Note("E4", 4, "quarter") + Note("F4", 2, "eighth") + tail));
     EXPECT_EQ(Export(), expected);
-    EXPECT_EQ(summary_.lengthened, 2);
-    EXPECT_EQ(summary_.removed, 2);
+    EXPECT_EQ(summary_.lengthened, 3);
+    EXPECT_EQ(summary_.removed, 3);
 }
 
 }  // namespace
