@@ -2,6 +2,7 @@
 // The changes are made directly in the reference-host document, as the module would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ToolTestSupport.h"
@@ -40,6 +41,25 @@ TEST(NoteValuesTest, LengthsSplitIntoPlainOrDottedValuesLongestFirst) {
     EXPECT_EQ(type, "half");
     EXPECT_EQ(dots, 2);
     EXPECT_FALSE(noteends::NoteValueName(1280, type, dots));
+}
+
+TEST(NoteValuesTest, EachPieceIsTheLongestNameableValueThatFits) {
+    // Every length a note can hold: the split is greedy over all plain and dotted values.
+    std::vector<int32_t> nameable;
+    std::string type;
+    int dots = 0;
+    for (int32_t units = 4; units <= 32767; units += 4)
+        if (noteends::NoteValueName(units, type, dots)) nameable.push_back(units);
+    for (int32_t units = 4; units <= 32767; units += 4) {
+        int32_t remaining = units;
+        for (int32_t piece : noteends::SplitIntoNoteValues(units)) {
+            auto fits = std::upper_bound(nameable.begin(), nameable.end(), remaining);
+            ASSERT_NE(fits, nameable.begin()) << units;
+            ASSERT_EQ(piece, *(fits - 1)) << units;
+            remaining -= piece;
+        }
+        EXPECT_EQ(remaining, 0) << units;
+    }
 }
 
 class ExportTest : public ::testing::Test {
@@ -239,6 +259,37 @@ TEST_F(ExportTest, ChangedNoteKeepsOnlyTheBeamsOfItsNewValueAndTiesJoinItsNotati
         std::string::npos)
         << "the rest shrinks to a half and an eighth rest\n"
         << result;
+}
+
+TEST_F(ExportTest, BeamGroupsAroundAChangedNoteAreRewrittenInTheNotesLeftAsTheyWere) {
+    // Measure 1: the last 8th of a beamed group becomes a quarter; the note before it, not
+    // changed itself, now ends the group. Measure 2 has no beams: its notes after the change
+    // stay as they were. Measure 3: the first 8th of a group becomes a quarter; the note after
+    // it is left alone in its group and loses its beam.
+    auto beam = [](const std::string& value) {
+        return "        <beam number=\"1\">" + value + "</beam>\n";
+    };
+    std::string lead = Attributes(4) + Note("C4", 2, "eighth", "1", beam("begin"));
+    std::string last = Note("F4", 8, "half");
+    std::string tail = Note("r", 2, "eighth") + Note("B4", 8, "half");
+    Import(Score(Measure(1, lead + Note("D4", 2, "eighth", "1", beam("continue")) +
+                                Note("E4", 2, "eighth", "1", beam("end")) + Note("r", 2, "eighth") +
+                                last) +
+                 Measure(2, Note("G4", 4, "quarter") + "      <!-- two -->\n" +
+                                Note("r", 4, "quarter") + Note("A4", 8, "half")) +
+                 Measure(3, Note("E4", 2, "eighth", "1", beam("begin")) + Note("r", 2, "eighth") +
+                                Note("F4", 2, "eighth", "1", beam("end")) + tail)));
+    Change(1, 1, 0, {{0, 512}, {512, 512}, {1024, 1024}, {1536, 0}, {2048, 2048}});
+    Change(1, 2, 0, {{0, 2048}, {1024, 0}, {2048, 2048}});
+    Change(1, 3, 0, {{0, 1024}, {512, 0}, {1024, 512}, {1536, 512}, {2048, 2048}});
+    std::string expected =
+        Score(Measure(1, lead + Note("D4", 2, "eighth", "1", beam("end")) +
+                             Note("E4", 4, "quarter") + last) +
+              Measure(2, Note("G4", 8, "half") + "      <!-- two -->\n" + Note("A4", 8, "half")) +
+              Measure(3, Note("E4", 4, "quarter") + Note("F4", 2, "eighth") + tail));
+    EXPECT_EQ(Export(), expected);
+    EXPECT_EQ(summary_.lengthened, 3);
+    EXPECT_EQ(summary_.removed, 3);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 
 namespace noteends {
 
@@ -38,9 +37,12 @@ using Edit = TextEdit;
 // removal that starts there; one that would overlap an earlier edit is never made, and is
 // dropped to be safe.
 void SortEdits(std::vector<Edit>& edits) {
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    auto before = [](const Edit& a, const Edit& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-    });
+    };
+    // Edits mostly come in order already; sorting them would move every text.
+    if (!std::is_sorted(edits.begin(), edits.end(), before))
+        std::stable_sort(edits.begin(), edits.end(), before);
     size_t kept = 0, at = 0;
     for (Edit& edit : edits) {
         if (edit.begin < at) continue;
@@ -160,45 +162,126 @@ int ChildRank(const char* name) {
     return 100;
 }
 
-// One element of the text parsed on its own: the export reads and rewrites the elements it
-// changes one at a time, after the score's document is gone. Spans are offsets in the whole
-// text; the text must outlive the object.
-class ElementTree {
+// The elements of one layer (the <note>s and <forward>s of its entries) parsed together into
+// one document, which is reused from layer to layer: the export reads and rewrites the
+// elements it changes after the score's document is gone. The document is parsed from a copy
+// of the stretch of text from the layer's first element to the end of its last, a run of
+// whole sibling elements (other voices' music between them comes along), so that a node's
+// offset there is its offset in the text. Elements other than those to be rewritten are read
+// only for their <beam>s: those before or after the rewritten ones are left out when none of
+// them has any. The bounds of the elements to be rewritten, and of every element inside
+// them, are found in one reading; other ends are found on demand. The text must outlive the
+// object; nodes and spans stay valid until the next Load.
+class LayerElements {
 public:
-    ElementTree(const std::string& text, size_t begin) : text_(text), begin_(begin) {
-        end_ = ElementEnd(text.data(), text.size(), begin);
-        doc_.load_buffer(text.data() + begin, end_ - begin,
-                         pugi::parse_default | pugi::parse_embed_pcdata, pugi::encoding_utf8);
+    explicit LayerElements(const std::string& text) : text_(text) {}
+
+    // Parses the layer's elements, dropping those of the layer before. `rewritten`: the
+    // entries (indices, ascending) whose elements are read whole.
+    void Load(const ImportedLayer& layer, const std::vector<size_t>& rewritten) {
+        bounds_.clear();
+        roots_.clear();
+        size_t first = text_.size(), last = 0;
+        for (const ImportedEntry& entry : layer.entries)
+            for (size_t begin : entry.elements) {
+                first = std::min(first, begin);
+                last = std::max(last, begin);
+            }
+        if (first > last) {
+            doc_.reset();
+            return;
+        }
+        size_t rewrittenFirst = text_.size(), rewrittenEnd = 0;
+        for (size_t k : rewritten)
+            for (size_t begin : layer.entries[k].elements) {
+                rewrittenFirst = std::min(rewrittenFirst, begin);
+                rewrittenEnd = std::max(
+                    rewrittenEnd, ElementBoundsFrom(text_.data(), text_.size(), begin, bounds_));
+            }
+        // A chord's notes out of the order of the text would break the order of the bounds.
+        if (!std::is_sorted(bounds_.begin(), bounds_.end(), BeginsBefore))
+            std::stable_sort(bounds_.begin(), bounds_.end(), BeginsBefore);
+        // The elements before and after the stretch of the rewritten ones are read only for
+        // their <beam>s: a side with no "<beam" anywhere in its text (not even in a comment)
+        // is left out. (memmem skips through the text; a search from '<' to '<' stops at
+        // every tag.)
+        auto hasBeam = [this](size_t from, size_t to) {
+            return memmem(text_.data() + from, to - from, "<beam", 5) != nullptr;
+        };
+        size_t end = End(last);
+        if (rewrittenFirst < rewrittenEnd) {
+            if (!hasBeam(first, rewrittenFirst)) first = rewrittenFirst;
+            if (!hasBeam(rewrittenEnd, end)) end = rewrittenEnd;
+        }
+        base_ = first;
+        buffer_.assign(text_, first, end - first);
+        doc_.load_buffer_inplace(
+            &buffer_[0], buffer_.size(),
+            pugi::parse_default | pugi::parse_embed_pcdata | pugi::parse_fragment,
+            pugi::encoding_utf8);
+        for (pugi::xml_node node : doc_.children())
+            if (node.type() == pugi::node_element) roots_.push_back(node);
     }
-    pugi::xml_node Root() const { return doc_.document_element(); }
-    // kStartOnly: only `begin` is wanted (finding the end reads the whole element).
-    enum SpanPart { kWhole, kStartOnly };
-    ElementSpan Span(pugi::xml_node node, SpanPart part = kWhole) const {
+
+    // The element that starts at `begin` (one of the layer's); empty when it did not parse,
+    // or was not parsed (one without beams, not to be rewritten).
+    // The document's top elements are in the order of the text.
+    pugi::xml_node Element(size_t begin) const {
+        auto it =
+            std::lower_bound(roots_.begin(), roots_.end(), begin,
+                             [this](pugi::xml_node root, size_t at) { return Begin(root) < at; });
+        return it != roots_.end() && Begin(*it) == begin ? *it : pugi::xml_node();
+    }
+
+    // Where an element of the document starts in the text (its '<').
+    size_t Begin(pugi::xml_node node) const {
+        return base_ + static_cast<size_t>(node.offset_debug()) - 1;
+    }
+
+    // Where an element of the document stands in the text, and its name.
+    ElementSpan Span(pugi::xml_node node) const {
         ElementSpan span;
-        span.begin = begin_ + static_cast<size_t>(node.offset_debug()) - 1;
-        if (part == kStartOnly) return span;
+        span.begin = Begin(node);
         span.name = node.name();
-        span.end = span.begin == begin_ ? end_ : ElementEnd(text_.data(), text_.size(), span.begin);
+        span.end = End(span.begin);
         return span;
     }
 
+    // The end in the text of an element of the document.
+    size_t End(pugi::xml_node node) const { return End(Begin(node)); }
+
+    // The end of the element that starts at `begin` in the text, one of the layer's elements
+    // or inside one.
+    size_t End(size_t begin) const {
+        auto it =
+            std::lower_bound(bounds_.begin(), bounds_.end(), ElementBounds{begin, 0}, BeginsBefore);
+        if (it != bounds_.end() && it->begin == begin) return it->end;
+        return ElementEnd(text_.data(), text_.size(), begin);
+    }
+
 private:
+    static bool BeginsBefore(const ElementBounds& a, const ElementBounds& b) {
+        return a.begin < b.begin;
+    }
+
     const std::string& text_;
-    size_t begin_, end_;
+    std::vector<ElementBounds> bounds_;  // the rewritten elements and those in them, by offset
+    size_t base_ = 0;                    // offset in the text of the buffer's first byte
+    std::string buffer_;                 // the parsed copy, which the document points into
     pugi::xml_document doc_;
+    std::vector<pugi::xml_node> roots_;  // the document's top elements
 };
 
 class NoteWriter {
 public:
-    explicit NoteWriter(const std::string& text) : text_(text) {}
-
-    // The element whose nodes the next writes are given.
-    void SetTree(const ElementTree* tree) { tree_ = tree; }
+    // The writes are given nodes of `elements`, which must outlive the writer.
+    NoteWriter(const std::string& text, const LayerElements& elements)
+        : text_(text), elements_(elements) {}
 
     // The element rewritten for a piece. `first`: the original note (keeps everything it
     // has); otherwise a continuation copy (lyrics, notations, beams, accidentals dropped).
     std::string Write(pugi::xml_node element, const Piece& piece, bool first, bool isNote) const {
-        const ElementSpan span = tree_->Span(element);
+        const ElementSpan span = elements_.Span(element);
         std::vector<Edit> edits;
         std::string indent = ChildIndent(element);
         // Where new children go: after the last existing child that precedes them in order.
@@ -208,34 +291,38 @@ public:
                 if (child.type() != pugi::node_element) continue;
                 if (ChildRank(child.name()) > rank) break;
                 if (Dropped(child, first, piece)) continue;
-                at = tree_->Span(child).end;
+                at = elements_.End(child);
             }
             return at;
         };
         // A copy must not repeat the note's unique id: the document would hold it twice.
         Edit noId;
         if (!first && RemoveAttribute(text_, span, "id", noId)) edits.push_back(noId);
-        std::string typeAndDots;
         bool typeWritten = false;
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            const ElementSpan childSpan = tree_->Span(child);
-            std::string name = child.name();
-            const std::string* planned = name == "beam" ? PlannedBeam(child) : nullptr;
-            if (Dropped(child, first, piece) || name == "dot" ||
-                (name == "beam" && BeamNumber(child) > BeamsOf(piece.type)) ||
+            // The child's span is looked up only for the children that change.
+            const char* name = child.name();
+            const bool beam = std::strcmp(name, "beam") == 0;
+            const std::string* planned = beam ? PlannedBeam(child) : nullptr;
+            if (Dropped(child, first, piece) || std::strcmp(name, "dot") == 0 ||
+                (beam && BeamNumber(child) > BeamsOf(piece.type)) ||
                 (planned && planned->empty())) {
-                edits.push_back(Edit{WhitespaceBefore(text_, childSpan.begin), childSpan.end, ""});
+                const size_t begin = elements_.Begin(child);
+                edits.push_back(Edit{WhitespaceBefore(text_, begin), elements_.End(begin), ""});
             } else if (planned) {
-                edits.push_back(ReplaceContent(text_, childSpan, *planned));
-            } else if (name == "rest") {
+                edits.push_back(ReplaceContent(text_, elements_.Span(child), *planned));
+            } else if (std::strcmp(name, "rest") == 0) {
                 // A rest that gave up time no longer fills its measure: it stops being a
                 // measure rest, which readers would draw and time as the whole measure.
                 Edit edit;
-                if (RemoveAttribute(text_, childSpan, "measure", edit)) edits.push_back(edit);
-            } else if (name == "duration") {
-                edits.push_back(ReplaceContent(text_, childSpan, std::to_string(piece.divisions)));
-            } else if (name == "type" && !typeWritten) {
+                if (RemoveAttribute(text_, elements_.Span(child), "measure", edit))
+                    edits.push_back(edit);
+            } else if (std::strcmp(name, "duration") == 0) {
+                edits.push_back(
+                    ReplaceContent(text_, elements_.Span(child), std::to_string(piece.divisions)));
+            } else if (std::strcmp(name, "type") == 0 && !typeWritten) {
+                const ElementSpan childSpan = elements_.Span(child);
                 edits.push_back(ReplaceContent(text_, childSpan, piece.type));
                 typeWritten = true;
                 std::string dots;
@@ -250,14 +337,14 @@ public:
             edits.push_back(Edit{at, at, added});
         }
         if (isNote) AddTies(element, piece, first, indent, insertAfter, edits);
-        return Apply(text_, span.begin, span.end, edits);
+        return Apply(text_, span.begin, span.end, std::move(edits));
     }
 
     // The whitespace that stands before the element's first child (its children's indent).
     std::string ChildIndent(pugi::xml_node element) const {
         for (pugi::xml_node child : element.children()) {
             if (child.type() != pugi::node_element) continue;
-            size_t begin = tree_->Span(child).begin;
+            size_t begin = elements_.Begin(child);
             return text_.substr(WhitespaceBefore(text_, begin),
                                 begin - WhitespaceBefore(text_, begin));
         }
@@ -309,9 +396,9 @@ private:
         if (tieds.empty()) return;
         pugi::xml_node notations = first ? element.child("notations") : pugi::xml_node();
         if (notations) {
-            size_t at = StartTagEnd(text_, tree_->Span(notations));
+            size_t at = StartTagEnd(text_, elements_.Span(notations));
             if (text_[at - 2] == '/') {  // <notations/>: write it out with the ties in it
-                const ElementSpan span = tree_->Span(notations);
+                const ElementSpan span = elements_.Span(notations);
                 edits.push_back(Edit{span.begin, span.end, "<notations>" + tieds + "</notations>"});
             } else {
                 // Each new <tied> on a line of its own, indented like the notations there.
@@ -346,13 +433,13 @@ public:
     void SetBeamPlan(const std::map<size_t, std::string>* plan) { beamPlan_ = plan; }
     const std::string* PlannedBeam(pugi::xml_node beam) const {
         if (!beamPlan_) return nullptr;
-        auto it = beamPlan_->find(tree_->Span(beam).begin);
+        auto it = beamPlan_->find(elements_.Begin(beam));
         return it == beamPlan_->end() ? nullptr : &it->second;
     }
 
 private:
     const std::string& text_;
-    const ElementTree* tree_ = nullptr;
+    const LayerElements& elements_;
     const std::map<size_t, std::string>* beamPlan_ = nullptr;
 };
 
@@ -385,15 +472,19 @@ std::vector<int32_t> SplitIntoNoteValues(int32_t units) {
     if (units <= 0 || units % 4 != 0) return pieces;
     int32_t remaining = units;
     while (remaining > 0) {
+        // The longest plain value that fits, dotted as far as still fits: any shorter value,
+        // even twice dotted, is shorter than it is plain.
         int32_t best = 0;
         for (const ValueName& value : kValues) {
+            if (value.units > remaining) continue;
             int32_t total = 0;
             for (int d = 0; d <= kMaxDots; ++d) {
                 int32_t part = value.units >> d;
                 if (part < 4) break;
                 total += part;
-                if (total <= remaining && total > best) best = total;
+                if (total <= remaining) best = total;
             }
+            break;
         }
         if (best == 0) return {};
         pieces.push_back(best);
@@ -407,11 +498,8 @@ namespace {
 // Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
 // new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
 // value cannot hold it; a <forward> gets its new <duration>.
-// The elements of one entry, each parsed on its own (ElementTree), in the entry's order.
-using EntryTrees = std::vector<std::unique_ptr<ElementTree>>;
-
 void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
-                const ImportedEntry& entry, const EntryTrees& trees, const EXENTRY* record,
+                const ImportedEntry& entry, const LayerElements& elements, const EXENTRY* record,
                 std::vector<Edit>& edits, ChangeSummary& summary) {
     ChangedEntry detail;
     detail.partId = layer.partId;
@@ -427,8 +515,7 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     if (!record) {
         ++summary.removed;
         for (size_t begin : entry.elements)
-            edits.push_back(Edit{WhitespaceBefore(text, begin),
-                                 ElementEnd(text.data(), text.size(), begin), ""});
+            edits.push_back(Edit{WhitespaceBefore(text, begin), elements.End(begin), ""});
         return;
     }
     if (entry.rest)
@@ -436,10 +523,9 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        const ElementTree& tree = *trees.front();
-        pugi::xml_node duration = tree.Root().child("duration");
+        pugi::xml_node duration = elements.Element(entry.elements.front()).child("duration");
         int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
-        edits.push_back(ReplaceContent(text, tree.Span(duration), std::to_string(divisions)));
+        edits.push_back(ReplaceContent(text, elements.Span(duration), std::to_string(divisions)));
         return;
     }
     std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
@@ -454,11 +540,10 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
         pieces.push_back(piece);
     }
     bool isNote = !entry.rest;
-    for (const auto& tree : trees) {
-        writer.SetTree(tree.get());
-        const ElementSpan span = tree->Span(tree->Root());
+    for (size_t begin : entry.elements) {
+        pugi::xml_node element = elements.Element(begin);
         edits.push_back(
-            Edit{span.begin, span.end, writer.Write(tree->Root(), pieces[0], true, isNote)});
+            Edit{begin, elements.End(begin), writer.Write(element, pieces[0], true, isNote)});
     }
     if (pieces.size() > 1) {
         size_t first = entry.elements.front();
@@ -466,9 +551,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
             text.substr(WhitespaceBefore(text, first), first - WhitespaceBefore(text, first));
         std::string copies;
         for (size_t p = 1; p < pieces.size(); ++p) {
-            for (const auto& tree : trees) {
-                writer.SetTree(tree.get());
-                pugi::xml_node element = tree->Root();
+            for (size_t begin : entry.elements) {
+                pugi::xml_node element = elements.Element(begin);
                 Piece piece = pieces[p];
                 // A note tied onward in the input is tied onward from its last piece.
                 if (p + 1 == pieces.size() && isNote) {
@@ -479,10 +563,9 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
                 copies += separator + writer.Write(element, piece, false, isNote);
             }
         }
-        size_t at = ElementEnd(text.data(), text.size(), entry.elements.back());
+        size_t at = elements.End(entry.elements.back());
         edits.push_back(Edit{at, at, copies});
     }
-    writer.SetTree(nullptr);
 }
 
 // Beam levels a note value carries (an 8th 1, a 16th 2...); -1 for an entry that is gone.
@@ -493,8 +576,7 @@ constexpr int kAllBeams = 8;
 // levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
 // left with one note becomes none. `levels` holds per entry the beam levels it keeps
 // (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
-std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
-                                        const std::vector<EntryTrees>& trees,
+std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer, const LayerElements& elements,
                                         const std::vector<int>& levels) {
     std::map<size_t, std::string> plan;
     const size_t count = layer.entries.size();
@@ -507,8 +589,8 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
     };
     std::vector<Beam> all;
     for (size_t k = 0; k < count; ++k)
-        for (const auto& tree : trees[k])
-            for (pugi::xml_node beam : tree->Root().children("beam")) {
+        for (size_t begin : layer.entries[k].elements)
+            for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
                 const int number = std::atoi(beam.attribute("number").value());
                 std::string value = beam.child_value();
                 const size_t first = value.find_first_not_of(" \t\r\n");
@@ -516,28 +598,28 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer,
                             ? ""
                             : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
                 // Only the start of a <beam> is needed: its own offset in the text.
-                all.push_back(Beam{k, number > 0 ? number : 1,
-                                   tree->Span(beam, ElementTree::kStartOnly).begin, value});
+                all.push_back(Beam{k, number > 0 ? number : 1, elements.Begin(beam), value});
             }
     for (int level = 1; level <= kAllBeams; ++level) {
+        // Most layers have beams on a level or two, and many none.
+        if (std::none_of(all.begin(), all.end(),
+                         [level](const Beam& beam) { return beam.level == level; }))
+            continue;
         // The beam elements of each entry at this level (all notes of a chord, by offset) and
         // their value (the first note's).
         std::vector<std::vector<size_t>> beams(count);
         std::vector<std::string> values(count);
-        bool any = false;
         for (const Beam& beam : all) {
             if (beam.level != level) continue;
             if (beams[beam.entry].empty() || values[beam.entry].empty())
                 values[beam.entry] = beam.value;
             beams[beam.entry].push_back(beam.begin);
-            any = true;
         }
-        if (!any) continue;
         std::vector<size_t> run;
         auto flush = [&] {
             for (size_t r = 0; r < run.size(); ++r) {
-                std::string value = run.size() == 1 ? ""
-                                    : r == 0        ? "begin"
+                std::string value = run.size() == 1       ? ""
+                                    : r == 0              ? "begin"
                                     : r + 1 == run.size() ? "end"
                                                           : "continue";
                 if (value == values[run[r]]) continue;
@@ -588,17 +670,17 @@ bool WholeLength(int64_t from, const ExactUnits& end, int64_t& length) {
 // Whether a new length can be written in the entry's divisions: as note values (for a note or
 // a visible rest) whose <duration>s are all whole.
 std::string Expressible(int64_t units, const ImportedEntry& entry) {
-    std::string divisions = " (divisions " + std::to_string(entry.divisions) + ")";
+    auto divisions = [&] { return " (divisions " + std::to_string(entry.divisions) + ")"; };
     if (units <= 0 || units > 32767) return "a new length outside what a note can hold";
     if ((units * entry.divisions) % 1024 != 0)
-        return "a new length that the measure's divisions cannot express" + divisions;
+        return "a new length that the measure's divisions cannot express" + divisions();
     if (entry.hidden) return "";
     std::vector<int32_t> pieces = SplitIntoNoteValues(static_cast<int32_t>(units));
     if (pieces.empty()) return "a new length that no note values can express";
     for (int32_t piece : pieces)
         if ((static_cast<int64_t>(piece) * entry.divisions) % 1024 != 0)
             return "a new length whose note values the measure's divisions cannot express" +
-                   divisions;
+                   divisions();
     return "";
 }
 
@@ -621,17 +703,39 @@ std::string PairProblem(const ImportedEntry& note, const EXENTRY& noteAfter,
     return Expressible(restLength, rest);
 }
 
+// Whether the document holds a layer's entries as they were imported: the same ones in the
+// same places with the same lengths. Most layers are; they need no further look.
+bool Unchanged(const ImportedLayer& layer, const std::vector<EXENTRY>& now) {
+    if (now.size() != layer.entries.size()) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const ImportedEntry& entry = layer.entries[i];
+        if (entry.entryNumber == 0 ||
+            static_cast<uint32_t>(now[i].entryNumber) != entry.entryNumber ||
+            now[i].duration != entry.duration || now[i].measurePos != entry.position)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
                    const std::string& text, ChangedText& result, ChangeSummary& summary) {
     std::vector<Edit> edits;
-    NoteWriter writer(text);
+    LayerElements elements(text);
+    NoteWriter writer(text, elements);
+    // What is known of each changed layer, kept from layer to layer so that their memory is
+    // taken once: the document's record of each entry (null for one gone), the lengthened
+    // notes, the entries written, and the beam levels each keeps.
+    std::vector<const EXENTRY*> after;
+    std::vector<size_t> pairs, written;
+    std::vector<int> levels;
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         static const std::vector<EXENTRY> kNone;
         const std::vector<EXENTRY>* stored = document.Entries(cell);
         const std::vector<EXENTRY>& now = stored ? *stored : kNone;
+        if (Unchanged(layer, now)) continue;
         auto where = [&](const std::string& reason) {
             SkippedMusic skipped;
             skipped.partId = layer.partId;
@@ -650,7 +754,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         const size_t count = layer.entries.size();
         std::string problem;
         size_t matched = 0;
-        std::vector<const EXENTRY*> after(count, nullptr);
+        after.assign(count, nullptr);
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
             if (entry.entryNumber == 0) {
@@ -665,9 +769,8 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 problem = "a note was removed, or entries were reordered";
             }
         }
-        if (problem.empty() && matched != now.size())
-            problem = "entries were added or reordered";
-        std::vector<size_t> pairs;  // index of each lengthened note; its rest follows it
+        if (problem.empty() && matched != now.size()) problem = "entries were added or reordered";
+        pairs.clear();  // index of each lengthened note; its rest follows it
         for (size_t i = 0; i < count && problem.empty(); ++i) {
             const ImportedEntry& entry = layer.entries[i];
             const EXENTRY* record = after[i];
@@ -694,19 +797,19 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             ++i;  // the rest is accounted for
         }
         if (!problem.empty()) {
-            summary.unwritten.push_back(where("the module's change could not be written (" +
-                                              problem + ")"));
+            summary.unwritten.push_back(
+                where("the module's change could not be written (" + problem + ")"));
             continue;
         }
 
-        std::vector<size_t> written;
+        written.clear();
         for (size_t i : pairs) {
-            std::string why = PairProblem(layer.entries[i], *after[i], layer.entries[i + 1],
-                                          after[i + 1]);
+            std::string why =
+                PairProblem(layer.entries[i], *after[i], layer.entries[i + 1], after[i + 1]);
             if (why == kByRule) continue;
             if (!why.empty()) {
-                summary.unwritten.push_back(where("a note at " + std::to_string(
-                                                      layer.entries[i].position) +
+                summary.unwritten.push_back(where("a note at " +
+                                                  std::to_string(layer.entries[i].position) +
                                                   " units left as it is: " + why));
                 continue;
             }
@@ -716,7 +819,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         if (written.empty()) continue;
 
         // Beam groups around the changed notes are rewritten to stay whole.
-        std::vector<int> levels(count, kAllBeams);
+        levels.assign(count, kAllBeams);
         for (size_t k : written) {
             if (!after[k]) {
                 levels[k] = -1;
@@ -727,26 +830,20 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             int dots = 0;
             levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
         }
-        // Each element of the layer parsed once, for the beam plan and the rewriting.
-        std::vector<EntryTrees> trees(count);
-        for (size_t k = 0; k < count; ++k)
-            for (size_t begin : layer.entries[k].elements)
-                trees[k].push_back(std::make_unique<ElementTree>(text, begin));
-        std::map<size_t, std::string> beamPlan = PlanBeams(layer, trees, levels);
+        // The elements of the layer parsed once, for the beam plan and the rewriting.
+        elements.Load(layer, written);
+        std::map<size_t, std::string> beamPlan = PlanBeams(layer, elements, levels);
         writer.SetBeamPlan(&beamPlan);
-        std::vector<bool> rewritten(count, false);
-        for (size_t k : written) {
-            WriteEntry(writer, text, layer, layer.entries[k], trees[k], after[k], edits, summary);
-            rewritten[k] = true;
-        }
+        for (size_t k : written)
+            WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);
         writer.SetBeamPlan(nullptr);
         for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
-            if (rewritten[k]) continue;
-            for (const auto& tree : trees[k]) {
-                for (pugi::xml_node beam : tree->Root().children("beam")) {
-                    const ElementSpan span = tree->Span(beam);
-                    auto it = beamPlan.find(span.begin);
+            if (std::binary_search(written.begin(), written.end(), k)) continue;  // rewritten
+            for (size_t begin : layer.entries[k].elements) {
+                for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
+                    auto it = beamPlan.find(elements.Begin(beam));
                     if (it == beamPlan.end()) continue;
+                    const ElementSpan span = elements.Span(beam);
                     if (it->second.empty())
                         edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
                     else

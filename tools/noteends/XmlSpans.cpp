@@ -90,9 +90,13 @@ size_t Skip(const char* text, size_t size, size_t from, const char* close) {
     return size;
 }
 
-}  // namespace
-
-size_t ElementEnd(const char* text, size_t size, size_t begin) {
+// Reads the element whose start tag begins at `begin` (its '<') up to its end and returns that
+// end; on the way, `onStart(at)` hears of every element that starts inside it (its '<') and
+// `onEnd(end)` of the end of the innermost one still open (just past its '>'). Comments, CDATA
+// sections and processing instructions are skipped whole; a text cut short ends at `size`.
+// ElementEnd and ElementBoundsFrom share this reading, so that the ends they find agree.
+template <typename OnStart, typename OnEnd>
+size_t ReadElement(const char* text, size_t size, size_t begin, OnStart onStart, OnEnd onEnd) {
     size_t at = TagClose(text, size, begin + 1);
     if (at >= size) return size;
     if (text[at - 1] == '/') return at + 1;
@@ -113,14 +117,49 @@ size_t ElementEnd(const char* text, size_t size, size_t begin) {
             size_t close = TagClose(text, size, at + 2);
             if (depth == 0) return close < size ? close + 1 : size;
             --depth;
+            onEnd(close < size ? close + 1 : size);
             at = close + 1;
         } else {
             size_t close = TagClose(text, size, at + 1);
-            if (close < size && text[close - 1] != '/') ++depth;
+            onStart(at);
+            if (close < size && text[close - 1] != '/')
+                ++depth;
+            else  // an empty-element tag, or one the text cuts short
+                onEnd(close < size ? close + 1 : size);
             at = close + 1;
         }
     }
     return size;
+}
+
+}  // namespace
+
+size_t ElementEnd(const char* text, size_t size, size_t begin) {
+    return ReadElement(
+        text, size, begin, [](size_t) {}, [](size_t) {});
+}
+
+size_t ElementBoundsFrom(const char* text, size_t size, size_t begin,
+                         std::vector<ElementBounds>& bounds) {
+    // An element still open has end 0 (no element ends there); an end belongs to the last
+    // element still open, the innermost.
+    const size_t first = bounds.size();
+    bounds.push_back(ElementBounds{begin, 0});
+    size_t end = ReadElement(
+        text, size, begin,
+        [&](size_t at) {
+            bounds.push_back(ElementBounds{at, 0});
+        },
+        [&](size_t at) {
+            size_t open = bounds.size() - 1;
+            while (bounds[open].end != 0) --open;
+            bounds[open].end = at;
+        });
+    bounds[first].end = end;
+    // Elements that a text cut short leaves open end where the text does, as for ElementEnd.
+    for (size_t i = first + 1; i < bounds.size(); ++i)
+        if (bounds[i].end == 0) bounds[i].end = size;
+    return end;
 }
 
 bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
