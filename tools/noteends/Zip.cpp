@@ -40,6 +40,9 @@ public:
         zip_source_keep(source_);
         zip_ = zip_open_from_source(source_, flags, &status);
         if (!zip_) {
+            // The archive that failed to open took no reference: the one kept for it goes
+            // here, the source's own one with the object.
+            zip_source_free(source_);
             error = "not a readable zip archive: " + Describe(&status);
             zip_error_fini(&status);
             return false;
