@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -138,6 +140,9 @@ public:
     const std::vector<EXENTRY>* Entries(const CellAddress& cell) const;
     // The tuplets of a cell as a frame carries them (entryIndex into CellEntries order).
     std::vector<EXTGFTUPLET> CellTuplets(const CellAddress& cell) const;
+    // The same for records already found by Entries (`entries` is that cell's vector), so
+    // that a caller holding them does not look the cell up again.
+    std::vector<EXTGFTUPLET> TupletsOf(const std::vector<EXENTRY>& entries) const;
     // Removes every entry of a cell (all its entries leave the document).
     void ClearCell(const CellAddress& cell);
     // Total number of stored entries.
@@ -220,7 +225,7 @@ public:
 
     // ---- Extensions ---------------------------------------------------------------------
     // Keyed state of other host parts (e.g. "records"). The document owns it.
-    DocumentExtension* Extension(const std::string& key) const;
+    DocumentExtension* Extension(std::string_view key) const;
     void SetExtension(const std::string& key, std::unique_ptr<DocumentExtension> extension);
 
     // Saves a frame's records into a cell: the heart of FX_SaveTGF. Entry numbers 0 get
@@ -267,9 +272,14 @@ private:
     void Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
                 const std::vector<EXENTRY>& kept);
     void CopyFrom(const Document& other);
+    void MarkStaff(int staff);
 
     std::map<int, std::vector<int>> orders_;  // list number -> staves in slot order
-    std::vector<int32_t> measureDurations_;   // index measure-1
+    // Which staff numbers the global order (list 0) holds, indexed by staff number (1: in
+    // it), so that HasStaff answers without a search. Follows every change of list 0; the
+    // vector may be shorter than the highest staff number (missing: not in it).
+    std::vector<uint8_t> staffPresent_;
+    std::vector<int32_t> measureDurations_;  // index measure-1
     std::map<std::pair<int, int>, int32_t> staffDurations_;
     int maxLayers_ = kDefaultMaxLayers;
     std::vector<bool> layerShown_;
@@ -282,7 +292,8 @@ private:
     std::vector<std::pair<int, std::string>> parts_;
     int currentPart_ = 0;
     std::string path_;
-    std::map<std::string, std::unique_ptr<DocumentExtension>> extensions_;
+    // Ordered by name; found by any string-like key without making a std::string.
+    std::map<std::string, std::unique_ptr<DocumentExtension>, std::less<>> extensions_;
 };
 
 }  // namespace refhost
