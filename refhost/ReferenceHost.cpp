@@ -128,7 +128,11 @@ struct ReferenceHost::State {
     uint64_t nextSerial = 1;
 
     // Frames.
-    std::unordered_map<const EXTGF2005a*, FrameInfo> frames;
+    using FrameMap = std::unordered_map<const EXTGF2005a*, FrameInfo>;
+    FrameMap frames;
+    // The map node of the last frame freed, kept for the next load so that a walk over a
+    // document does not allocate and free a node per frame.
+    FrameMap::node_type spareFrameNode;
     FramePool pool;
     long framesLoaded = 0;
     long framesSaved = 0;
@@ -192,19 +196,29 @@ struct ReferenceHost::State {
         return *open;
     }
     FrameInfo* Frame(const EXTGF2005a* frame) {
-        auto it = frames.find(frame);
-        if (it == frames.end()) {
-            ++badFrameCalls;
-            return nullptr;
-        }
-        return &it->second;
+        auto it = FindFrame(frame);
+        return it == frames.end() ? nullptr : &it->second;
     }
-    void Release(const EXTGF2005a* frame) {
+    // The frame that a frame call names: its entry, or end() (counted as a bad call).
+    FrameMap::iterator FindFrame(const EXTGF2005a* frame) {
         auto it = frames.find(frame);
-        if (it == frames.end()) return;
+        if (it == frames.end()) ++badFrameCalls;
+        return it;
+    }
+    void Keep(EXTGF2005a* frame, const FrameInfo& info) {
+        if (spareFrameNode.empty()) {
+            frames.emplace(frame, info);
+            return;
+        }
+        spareFrameNode.key() = frame;
+        spareFrameNode.mapped() = info;
+        frames.insert(std::move(spareFrameNode));
+    }
+    void Release(FrameMap::iterator it) {
+        auto* frame = const_cast<EXTGF2005a*>(it->first);
         size_t bytes = it->second.bytes;
-        frames.erase(it);
-        pool.Give(const_cast<EXTGF2005a*>(frame), bytes);
+        spareFrameNode = frames.extract(it);
+        pool.Give(frame, bytes);
     }
 };
 
@@ -323,7 +337,7 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     const std::vector<EXENTRY>* stored = doc.Entries(cell);
     int count = stored ? static_cast<int>(stored->size()) : 0;
     if (count > kMaxFrameRecords) return 0;
-    std::vector<EXTGFTUPLET> tuplets = doc.CellTuplets(cell);
+    std::vector<EXTGFTUPLET> tuplets = stored ? doc.TupletsOf(*stored) : std::vector<EXTGFTUPLET>();
     // `capacity` is the frame's limit; the block is rounded up so that blocks are reused.
     int capacity = std::min(kMaxFrameRecords, count + state.frameSlack);
     int room = RoundUp(capacity, 64);
@@ -354,7 +368,7 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     info.capacity = capacity;
     info.room = room;
     info.bytes = bytes;
-    state.frames[frame] = info;
+    state.Keep(frame, info);
     ++state.framesLoaded;
     return W(frame);
 }
@@ -378,9 +392,10 @@ int32_t FXCALL SaveTGF(uint32_t frameSlot, uint32_t version) {
 
 uint32_t FXCALL FreeTGF(uint32_t frameSlot, uint32_t version) {
     HOST_CALL("FX_FreeTGF", frameSlot, version);
-    auto* frame = P<EXTGF2005a>(frameSlot);
-    if (S().Frame(frame) == nullptr || refused_) return 0;
-    S().Release(frame);
+    ReferenceHost::State& state = S();
+    auto it = state.FindFrame(P<EXTGF2005a>(frameSlot));
+    if (it == state.frames.end() || refused_) return 0;
+    state.Release(it);
     return 1;
 }
 
@@ -820,7 +835,7 @@ std::vector<std::string> ReferenceHost::ExportNames() const {
 Document& ReferenceHost::Reset() {
     State& state = *state_;
     while (!state.frames.empty()) {
-        state.Release(state.frames.begin()->first);
+        state.Release(state.frames.begin());
         ++state.framesLeaked;
     }
     state.framesLoaded = 0;
