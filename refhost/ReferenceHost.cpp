@@ -38,12 +38,16 @@ struct FrameInfo {
 // so a use after FX_FreeTGF is caught.
 class FramePool {
 public:
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;  // remembers a list of its own map
+    FramePool& operator=(const FramePool&) = delete;
+
     void* Take(size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
-        auto it = spare_.find(bytes);
-        if (it != spare_.end() && it->second.size() > kQuarantine) {
-            void* block = it->second.front();
-            it->second.pop_front();
+        std::deque<void*>* spare = Find(bytes);
+        if (spare != nullptr && spare->size() > kQuarantine) {
+            void* block = spare->front();
+            spare->pop_front();
             return block;
         }
 #endif
@@ -51,7 +55,13 @@ public:
     }
     void Give(void* block, size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
-        std::deque<void*>& spare = spare_[bytes];
+        std::deque<void*>* found = Find(bytes);
+        if (found == nullptr) {
+            found = &spare_[bytes];
+            lastBytes_ = bytes;
+            last_ = found;
+        }
+        std::deque<void*>& spare = *found;
         spare.push_back(block);
         if (spare.size() <= kKeepPerSize) return;
         block = spare.front();
@@ -63,9 +73,22 @@ public:
     }
 
 private:
+    // The spare blocks of a size; null when none of that size was ever given back. The list
+    // of the size asked last is remembered (map nodes never move; lists are never dropped).
+    std::deque<void*>* Find(size_t bytes) {
+        if (last_ != nullptr && lastBytes_ == bytes) return last_;
+        auto it = spare_.find(bytes);
+        if (it == spare_.end()) return nullptr;
+        lastBytes_ = bytes;
+        last_ = &it->second;
+        return last_;
+    }
+
     static constexpr size_t kQuarantine = 4;
     static constexpr size_t kKeepPerSize = 32;
     std::unordered_map<size_t, std::deque<void*>> spare_;
+    size_t lastBytes_ = 0;
+    std::deque<void*>* last_ = nullptr;
 };
 
 // Frame room grows in steps, so that blocks of one size serve many cells.
@@ -238,13 +261,15 @@ ReferenceHost::State& S() {
 }
 
 // Counts the call, logs it, and answers false when the call is refused. The statistics node
-// of each function is found once and kept (its address never changes).
-#define HOST_CALL(name, ...)                                                \
-    static CallStats* stats_ = nullptr;                                     \
-    if (stats_ == nullptr) stats_ = &S().Stats(name);                       \
-    ++stats_->count;                                                        \
-    ++S().totalCalls;                                                       \
-    if (S().logEnabled) S().log.push_back(CallRecord{name, {__VA_ARGS__}}); \
+// of each function is found once and kept (its address never changes); the host state is
+// found once per call (`callState_`, for the function's own use too).
+#define HOST_CALL(name, ...)                                                              \
+    static CallStats* stats_ = nullptr;                                                   \
+    ReferenceHost::State& callState_ = S();                                               \
+    if (stats_ == nullptr) stats_ = &callState_.Stats(name);                              \
+    ++stats_->count;                                                                      \
+    ++callState_.totalCalls;                                                              \
+    if (callState_.logEnabled) callState_.log.push_back(CallRecord{name, {__VA_ARGS__}}); \
     const bool refused_ = stats_->refused
 
 // 16-bit arguments: the host reads the low half of the slot.
@@ -326,7 +351,7 @@ int CheckedCount(const EXTGF2005a* frame, const FrameInfo& info) {
 uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uint32_t layer,
                         uint32_t loadMode, uint32_t version) {
     HOST_CALL("FX_LoadTGF", orderList, slot, measure, layer, loadMode, version);
-    ReferenceHost::State& state = S();
+    ReferenceHost::State& state = callState_;
     if (state.failLoadCountdown > 0 && --state.failLoadCountdown == 0) return 0;
     if (refused_) return 0;
     DocumentSlot& open = state.CurrentOpen();
@@ -375,7 +400,7 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
 
 int32_t FXCALL SaveTGF(uint32_t frameSlot, uint32_t version) {
     HOST_CALL("FX_SaveTGF", frameSlot, version);
-    ReferenceHost::State& state = S();
+    ReferenceHost::State& state = callState_;
     auto* frame = P<EXTGF2005a>(frameSlot);
     FrameInfo* info = state.Frame(frame);
     if (info == nullptr) return 0;
@@ -392,7 +417,7 @@ int32_t FXCALL SaveTGF(uint32_t frameSlot, uint32_t version) {
 
 uint32_t FXCALL FreeTGF(uint32_t frameSlot, uint32_t version) {
     HOST_CALL("FX_FreeTGF", frameSlot, version);
-    ReferenceHost::State& state = S();
+    ReferenceHost::State& state = callState_;
     auto it = state.FindFrame(P<EXTGF2005a>(frameSlot));
     if (it == state.frames.end() || refused_) return 0;
     state.Release(it);
