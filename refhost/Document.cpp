@@ -94,11 +94,6 @@ void Document::MarkStaff(int staff) {
     staffPresent_[index] = 1;
 }
 
-bool Document::HasStaff(int staff) const {
-    return staff >= 0 && static_cast<size_t>(staff) < staffPresent_.size() &&
-           staffPresent_[static_cast<size_t>(staff)] != 0;
-}
-
 int Document::StaffCount() const {
     return static_cast<int>(orders_.at(0).size());
 }
@@ -159,10 +154,6 @@ void Document::SetMeasureCount(int count) {
         if (item.second) item.second->OnMeasureCountChanged(count);
 }
 
-int Document::MeasureCount() const {
-    return static_cast<int>(measureDurations_.size());
-}
-
 void Document::SetMeasureDuration(int measure, int32_t duration) {
     if (measure < 1 || measure > MeasureCount() || duration <= 0) return;
     measureDurations_[static_cast<size_t>(measure - 1)] = duration;
@@ -218,11 +209,6 @@ CellAddress Document::FromKey(uint64_t key) {
     cell.measure = static_cast<int16_t>(key >> 16);
     cell.layer = static_cast<int16_t>(key);
     return cell;
-}
-
-bool Document::IsValidCell(const CellAddress& cell) const {
-    return HasStaff(cell.staff) && cell.measure >= 1 && cell.measure <= MeasureCount() &&
-           cell.layer >= 0 && cell.layer < maxLayers_;
 }
 
 // The counter stays above every number the document has ever held, so a fresh number is

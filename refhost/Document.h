@@ -82,7 +82,10 @@ public:
     bool AddStaff(int staff);
     // Adds staves 1..count (those not present) in that order. Convenience for tests.
     void AddStaves(int count);
-    bool HasStaff(int staff) const;
+    bool HasStaff(int staff) const {
+        return staff >= 0 && static_cast<size_t>(staff) < staffPresent_.size() &&
+               staffPresent_[static_cast<size_t>(staff)] != 0;
+    }
     int StaffCount() const;
     // Replaces a staff order. List 0 must name every staff exactly once (a permutation of the
     // global order); other lists (1..65535) may name any distinct existing staves. An empty
@@ -99,7 +102,7 @@ public:
     // Sets the number of measures. New measures take kDefaultMeasureDuration; shrinking
     // drops the cells (and entries) of the removed measures.
     void SetMeasureCount(int count);
-    int MeasureCount() const;
+    int MeasureCount() const { return static_cast<int>(measureDurations_.size()); }
     // The duration of a measure for every staff without an override, in duration units.
     // Ignored for a measure that does not exist or a duration of 0 or less.
     void SetMeasureDuration(int measure, int32_t duration);
@@ -119,7 +122,10 @@ public:
 
     // ---- Cells and entries ---------------------------------------------------------------
     // Whether (staff, measure, layer) names a place that can hold entries.
-    bool IsValidCell(const CellAddress& cell) const;
+    bool IsValidCell(const CellAddress& cell) const {
+        return HasStaff(cell.staff) && cell.measure >= 1 && cell.measure <= MeasureCount() &&
+               cell.layer >= 0 && cell.layer < maxLayers_;
+    }
     // Replaces the entries of a cell. Records with entry number 0 get fresh numbers; a
     // non-zero number must not be used by another cell or twice in `entries` (else false and
     // nothing changes). `tuplets` are attached by their entryIndex (into `entries`) under
