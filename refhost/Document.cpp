@@ -17,6 +17,16 @@ uint32_t Number(const EXENTRY& entry) {
     return entry.entryNumber;
 }
 
+// Whether `records` carry, one for one and in order, the entry numbers of `stored`, none of
+// them 0 (a record without a number is given one).
+bool SameNumbers(const std::vector<EXENTRY>& stored, const EXENTRY* records, size_t count) {
+    if (stored.size() != count) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (records[i].entryNumber == 0 || stored[i].entryNumber != records[i].entryNumber)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 Document::Document() : layerShown_(kDefaultMaxLayers, true) {
@@ -43,6 +53,7 @@ void Document::RestoreFrom(const Document& snapshot) {
 
 void Document::CopyFrom(const Document& other) {
     orders_ = other.orders_;
+    staffPresent_ = other.staffPresent_;
     measureDurations_ = other.measureDurations_;
     staffDurations_ = other.staffDurations_;
     maxLayers_ = other.maxLayers_;
@@ -66,6 +77,7 @@ void Document::CopyFrom(const Document& other) {
 bool Document::AddStaff(int staff) {
     if (staff < 1 || staff > kMaxStaffNumber || HasStaff(staff)) return false;
     orders_[0].push_back(staff);
+    MarkStaff(staff);
     for (auto& item : extensions_)
         if (item.second) item.second->OnStaffAdded(staff);
     return true;
@@ -76,9 +88,10 @@ void Document::AddStaves(int count) {
         if (!HasStaff(staff)) AddStaff(staff);
 }
 
-bool Document::HasStaff(int staff) const {
-    const std::vector<int>& global = orders_.at(0);
-    return std::find(global.begin(), global.end(), staff) != global.end();
+void Document::MarkStaff(int staff) {
+    size_t index = static_cast<size_t>(staff);
+    if (index >= staffPresent_.size()) staffPresent_.resize(index + 1, 0);
+    staffPresent_[index] = 1;
 }
 
 int Document::StaffCount() const {
@@ -93,6 +106,7 @@ bool Document::SetStaffOrder(int orderList, const std::vector<int>& staves) {
         if (!HasStaff(staff)) return false;
     if (orderList == 0) {
         if (static_cast<int>(staves.size()) != StaffCount()) return false;
+        // A permutation of the same staves: the presence of every staff stays as it is.
         orders_[0] = staves;
         return true;
     }
@@ -138,10 +152,6 @@ void Document::SetMeasureCount(int count) {
     measureDurations_.resize(static_cast<size_t>(count), kDefaultMeasureDuration);
     for (auto& item : extensions_)
         if (item.second) item.second->OnMeasureCountChanged(count);
-}
-
-int Document::MeasureCount() const {
-    return static_cast<int>(measureDurations_.size());
 }
 
 void Document::SetMeasureDuration(int measure, int32_t duration) {
@@ -201,11 +211,6 @@ CellAddress Document::FromKey(uint64_t key) {
     return cell;
 }
 
-bool Document::IsValidCell(const CellAddress& cell) const {
-    return HasStaff(cell.staff) && cell.measure >= 1 && cell.measure <= MeasureCount() &&
-           cell.layer >= 0 && cell.layer < maxLayers_;
-}
-
 // The counter stays above every number the document has ever held, so a fresh number is
 // never one that is or was in use.
 uint32_t Document::NewEntryNumber() {
@@ -254,10 +259,10 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
     if (!IsValidCell(cell)) return false;
     uint64_t key = Key(cell);
     // Numbered entries: each number once, and not an entry of another cell.
-    std::vector<uint32_t> seen;
-    seen.reserve(entries.size());
+    std::vector<uint32_t> seen;  // allocated only when a record is numbered
     for (const EXENTRY& entry : entries) {
         if (entry.entryNumber == 0) continue;
+        if (seen.empty()) seen.reserve(entries.size());
         seen.push_back(Number(entry));
         auto it = numberIndex_.find(Number(entry));
         if (it != numberIndex_.end() && it->second != key) return false;
@@ -276,18 +281,23 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
     auto found = cells_.find(key);
     if (found != cells_.end()) old = std::move(found->second.entries);  // replaced below
     Forget(cell, old, stored);
-    for (const EXENTRY& entry : stored) {
-        numberIndex_[Number(entry)] = key;
-        tuplets_.erase(Number(entry));
-    }
+    for (const EXENTRY& entry : stored) numberIndex_[Number(entry)] = key;
+    // The stored entries carry only the tuplets given here (none to drop when no entry has any).
+    if (!tuplets_.empty())
+        for (const EXENTRY& entry : stored) tuplets_.erase(Number(entry));
     for (const EXTGFTUPLET& tuplet : tuplets) {
         uint32_t number = stored[static_cast<size_t>(tuplet.entryIndex)].entryNumber;
         tuplets_[number].push_back({tuplet.number, tuplet});
     }
-    if (stored.empty())
-        cells_.erase(key);
-    else
-        cells_[key].entries = std::move(stored);
+    // Forget changed no cell, so `found` still names this cell's node.
+    if (found != cells_.end()) {
+        if (stored.empty())
+            cells_.erase(found);
+        else
+            found->second.entries = std::move(stored);
+    } else if (!stored.empty()) {
+        cells_.emplace(key, CellData{std::move(stored)});
+    }
     return true;
 }
 
@@ -320,11 +330,16 @@ const std::vector<EXENTRY>* Document::Entries(const CellAddress& cell) const {
 }
 
 std::vector<EXTGFTUPLET> Document::CellTuplets(const CellAddress& cell) const {
-    std::vector<EXTGFTUPLET> result;
     const std::vector<EXENTRY>* entries = Entries(cell);
-    if (entries == nullptr || tuplets_.empty()) return result;
-    for (size_t i = 0; i < entries->size(); ++i) {
-        auto it = tuplets_.find(Number((*entries)[i]));
+    if (entries == nullptr) return std::vector<EXTGFTUPLET>();
+    return TupletsOf(*entries);
+}
+
+std::vector<EXTGFTUPLET> Document::TupletsOf(const std::vector<EXENTRY>& entries) const {
+    std::vector<EXTGFTUPLET> result;
+    if (tuplets_.empty()) return result;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto it = tuplets_.find(Number(entries[i]));
         if (it == tuplets_.end()) continue;
         for (const Tuplet& tuplet : it->second) {
             EXTGFTUPLET record = tuplet.record;
@@ -378,21 +393,38 @@ std::vector<uint32_t> Document::DuplicateEntryNumbers() const {
 bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int count) {
     if (!IsValidCell(cell) || count < 0 || (count > 0 && records == nullptr)) return false;
     uint64_t key = Key(cell);
+    auto found = cells_.find(key);
+    if (found != cells_.end() && count > 0 &&
+        SameNumbers(found->second.entries, records, static_cast<size_t>(count))) {
+        // The cell's own entries saved again (edited, not added or removed): the records are
+        // written over the stored ones; no entry leaves and none needs a fresh number.
+        std::vector<EXENTRY>& entries = found->second.entries;
+        std::memmove(entries.data(), records, sizeof(EXENTRY) * static_cast<size_t>(count));
+        NoteNumbers(entries);
+        // The index follows the last save (see below), also for a number that another cell
+        // has saved since this one.
+        for (const EXENTRY& entry : entries) numberIndex_[Number(entry)] = key;
+        return true;
+    }
     std::vector<EXENTRY> stored(records, records + count);
     NoteNumbers(stored);
     for (EXENTRY& entry : stored)
         if (entry.entryNumber == 0) entry.entryNumber = NewEntryNumber();
     std::vector<EXENTRY> old;
-    auto found = cells_.find(key);
     if (found != cells_.end()) old = std::move(found->second.entries);
     Forget(cell, old, stored);
     // A record saved here now lives here, even when a cell not yet saved still holds the
     // same number (music moved between cells by the module): the index follows the last save.
     for (const EXENTRY& entry : stored) numberIndex_[Number(entry)] = key;
-    if (stored.empty())
-        cells_.erase(key);
-    else
+    // Forget changed no cell, so `found` still names this cell's node.
+    if (found != cells_.end()) {
+        if (stored.empty())
+            cells_.erase(found);
+        else
+            found->second.entries = std::move(stored);
+    } else if (!stored.empty()) {
         cells_[key].entries = std::move(stored);
+    }
     return true;
 }
 
@@ -528,7 +560,7 @@ const std::string& Document::Path() const {
 
 // ---- Extensions -----------------------------------------------------------------------------
 
-DocumentExtension* Document::Extension(const std::string& key) const {
+DocumentExtension* Document::Extension(std::string_view key) const {
     auto it = extensions_.find(key);
     return it == extensions_.end() ? nullptr : it->second.get();
 }

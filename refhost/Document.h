@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -80,7 +82,10 @@ public:
     bool AddStaff(int staff);
     // Adds staves 1..count (those not present) in that order. Convenience for tests.
     void AddStaves(int count);
-    bool HasStaff(int staff) const;
+    bool HasStaff(int staff) const {
+        return staff >= 0 && static_cast<size_t>(staff) < staffPresent_.size() &&
+               staffPresent_[static_cast<size_t>(staff)] != 0;
+    }
     int StaffCount() const;
     // Replaces a staff order. List 0 must name every staff exactly once (a permutation of the
     // global order); other lists (1..65535) may name any distinct existing staves. An empty
@@ -97,7 +102,7 @@ public:
     // Sets the number of measures. New measures take kDefaultMeasureDuration; shrinking
     // drops the cells (and entries) of the removed measures.
     void SetMeasureCount(int count);
-    int MeasureCount() const;
+    int MeasureCount() const { return static_cast<int>(measureDurations_.size()); }
     // The duration of a measure for every staff without an override, in duration units.
     // Ignored for a measure that does not exist or a duration of 0 or less.
     void SetMeasureDuration(int measure, int32_t duration);
@@ -117,7 +122,10 @@ public:
 
     // ---- Cells and entries ---------------------------------------------------------------
     // Whether (staff, measure, layer) names a place that can hold entries.
-    bool IsValidCell(const CellAddress& cell) const;
+    bool IsValidCell(const CellAddress& cell) const {
+        return HasStaff(cell.staff) && cell.measure >= 1 && cell.measure <= MeasureCount() &&
+               cell.layer >= 0 && cell.layer < maxLayers_;
+    }
     // Replaces the entries of a cell. Records with entry number 0 get fresh numbers; a
     // non-zero number must not be used by another cell or twice in `entries` (else false and
     // nothing changes). `tuplets` are attached by their entryIndex (into `entries`) under
@@ -138,6 +146,9 @@ public:
     const std::vector<EXENTRY>* Entries(const CellAddress& cell) const;
     // The tuplets of a cell as a frame carries them (entryIndex into CellEntries order).
     std::vector<EXTGFTUPLET> CellTuplets(const CellAddress& cell) const;
+    // The same for records already found by Entries (`entries` is that cell's vector), so
+    // that a caller holding them does not look the cell up again.
+    std::vector<EXTGFTUPLET> TupletsOf(const std::vector<EXENTRY>& entries) const;
     // Removes every entry of a cell (all its entries leave the document).
     void ClearCell(const CellAddress& cell);
     // Total number of stored entries.
@@ -220,7 +231,7 @@ public:
 
     // ---- Extensions ---------------------------------------------------------------------
     // Keyed state of other host parts (e.g. "records"). The document owns it.
-    DocumentExtension* Extension(const std::string& key) const;
+    DocumentExtension* Extension(std::string_view key) const;
     void SetExtension(const std::string& key, std::unique_ptr<DocumentExtension> extension);
 
     // Saves a frame's records into a cell: the heart of FX_SaveTGF. Entry numbers 0 get
@@ -267,9 +278,14 @@ private:
     void Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
                 const std::vector<EXENTRY>& kept);
     void CopyFrom(const Document& other);
+    void MarkStaff(int staff);
 
     std::map<int, std::vector<int>> orders_;  // list number -> staves in slot order
-    std::vector<int32_t> measureDurations_;   // index measure-1
+    // Which staff numbers the global order (list 0) holds, indexed by staff number (1: in
+    // it), so that HasStaff answers without a search. Follows every change of list 0; the
+    // vector may be shorter than the highest staff number (missing: not in it).
+    std::vector<uint8_t> staffPresent_;
+    std::vector<int32_t> measureDurations_;  // index measure-1
     std::map<std::pair<int, int>, int32_t> staffDurations_;
     int maxLayers_ = kDefaultMaxLayers;
     std::vector<bool> layerShown_;
@@ -282,7 +298,8 @@ private:
     std::vector<std::pair<int, std::string>> parts_;
     int currentPart_ = 0;
     std::string path_;
-    std::map<std::string, std::unique_ptr<DocumentExtension>> extensions_;
+    // Ordered by name; found by any string-like key without making a std::string.
+    std::map<std::string, std::unique_ptr<DocumentExtension>, std::less<>> extensions_;
 };
 
 }  // namespace refhost

@@ -38,12 +38,16 @@ struct FrameInfo {
 // so a use after FX_FreeTGF is caught.
 class FramePool {
 public:
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;  // remembers a list of its own map
+    FramePool& operator=(const FramePool&) = delete;
+
     void* Take(size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
-        auto it = spare_.find(bytes);
-        if (it != spare_.end() && it->second.size() > kQuarantine) {
-            void* block = it->second.front();
-            it->second.pop_front();
+        std::deque<void*>* spare = Find(bytes);
+        if (spare != nullptr && spare->size() > kQuarantine) {
+            void* block = spare->front();
+            spare->pop_front();
             return block;
         }
 #endif
@@ -51,7 +55,13 @@ public:
     }
     void Give(void* block, size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
-        std::deque<void*>& spare = spare_[bytes];
+        std::deque<void*>* found = Find(bytes);
+        if (found == nullptr) {
+            found = &spare_[bytes];
+            lastBytes_ = bytes;
+            last_ = found;
+        }
+        std::deque<void*>& spare = *found;
         spare.push_back(block);
         if (spare.size() <= kKeepPerSize) return;
         block = spare.front();
@@ -63,9 +73,22 @@ public:
     }
 
 private:
+    // The spare blocks of a size; null when none of that size was ever given back. The list
+    // of the size asked last is remembered (map nodes never move; lists are never dropped).
+    std::deque<void*>* Find(size_t bytes) {
+        if (last_ != nullptr && lastBytes_ == bytes) return last_;
+        auto it = spare_.find(bytes);
+        if (it == spare_.end()) return nullptr;
+        lastBytes_ = bytes;
+        last_ = &it->second;
+        return last_;
+    }
+
     static constexpr size_t kQuarantine = 4;
     static constexpr size_t kKeepPerSize = 32;
     std::unordered_map<size_t, std::deque<void*>> spare_;
+    size_t lastBytes_ = 0;
+    std::deque<void*>* last_ = nullptr;
 };
 
 // Frame room grows in steps, so that blocks of one size serve many cells.
@@ -128,7 +151,11 @@ struct ReferenceHost::State {
     uint64_t nextSerial = 1;
 
     // Frames.
-    std::unordered_map<const EXTGF2005a*, FrameInfo> frames;
+    using FrameMap = std::unordered_map<const EXTGF2005a*, FrameInfo>;
+    FrameMap frames;
+    // The map node of the last frame freed, kept for the next load so that a walk over a
+    // document does not allocate and free a node per frame.
+    FrameMap::node_type spareFrameNode;
     FramePool pool;
     long framesLoaded = 0;
     long framesSaved = 0;
@@ -192,19 +219,29 @@ struct ReferenceHost::State {
         return *open;
     }
     FrameInfo* Frame(const EXTGF2005a* frame) {
-        auto it = frames.find(frame);
-        if (it == frames.end()) {
-            ++badFrameCalls;
-            return nullptr;
-        }
-        return &it->second;
+        auto it = FindFrame(frame);
+        return it == frames.end() ? nullptr : &it->second;
     }
-    void Release(const EXTGF2005a* frame) {
+    // The frame that a frame call names: its entry, or end() (counted as a bad call).
+    FrameMap::iterator FindFrame(const EXTGF2005a* frame) {
         auto it = frames.find(frame);
-        if (it == frames.end()) return;
+        if (it == frames.end()) ++badFrameCalls;
+        return it;
+    }
+    void Keep(EXTGF2005a* frame, const FrameInfo& info) {
+        if (spareFrameNode.empty()) {
+            frames.emplace(frame, info);
+            return;
+        }
+        spareFrameNode.key() = frame;
+        spareFrameNode.mapped() = info;
+        frames.insert(std::move(spareFrameNode));
+    }
+    void Release(FrameMap::iterator it) {
+        auto* frame = const_cast<EXTGF2005a*>(it->first);
         size_t bytes = it->second.bytes;
-        frames.erase(it);
-        pool.Give(const_cast<EXTGF2005a*>(frame), bytes);
+        spareFrameNode = frames.extract(it);
+        pool.Give(frame, bytes);
     }
 };
 
@@ -224,13 +261,15 @@ ReferenceHost::State& S() {
 }
 
 // Counts the call, logs it, and answers false when the call is refused. The statistics node
-// of each function is found once and kept (its address never changes).
-#define HOST_CALL(name, ...)                                                \
-    static CallStats* stats_ = nullptr;                                     \
-    if (stats_ == nullptr) stats_ = &S().Stats(name);                       \
-    ++stats_->count;                                                        \
-    ++S().totalCalls;                                                       \
-    if (S().logEnabled) S().log.push_back(CallRecord{name, {__VA_ARGS__}}); \
+// of each function is found once and kept (its address never changes); the host state is
+// found once per call (`callState_`, for the function's own use too).
+#define HOST_CALL(name, ...)                                                              \
+    static CallStats* stats_ = nullptr;                                                   \
+    ReferenceHost::State& callState_ = S();                                               \
+    if (stats_ == nullptr) stats_ = &callState_.Stats(name);                              \
+    ++stats_->count;                                                                      \
+    ++callState_.totalCalls;                                                              \
+    if (callState_.logEnabled) callState_.log.push_back(CallRecord{name, {__VA_ARGS__}}); \
     const bool refused_ = stats_->refused
 
 // 16-bit arguments: the host reads the low half of the slot.
@@ -312,7 +351,7 @@ int CheckedCount(const EXTGF2005a* frame, const FrameInfo& info) {
 uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uint32_t layer,
                         uint32_t loadMode, uint32_t version) {
     HOST_CALL("FX_LoadTGF", orderList, slot, measure, layer, loadMode, version);
-    ReferenceHost::State& state = S();
+    ReferenceHost::State& state = callState_;
     if (state.failLoadCountdown > 0 && --state.failLoadCountdown == 0) return 0;
     if (refused_) return 0;
     DocumentSlot& open = state.CurrentOpen();
@@ -323,7 +362,7 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     const std::vector<EXENTRY>* stored = doc.Entries(cell);
     int count = stored ? static_cast<int>(stored->size()) : 0;
     if (count > kMaxFrameRecords) return 0;
-    std::vector<EXTGFTUPLET> tuplets = doc.CellTuplets(cell);
+    std::vector<EXTGFTUPLET> tuplets = stored ? doc.TupletsOf(*stored) : std::vector<EXTGFTUPLET>();
     // `capacity` is the frame's limit; the block is rounded up so that blocks are reused.
     int capacity = std::min(kMaxFrameRecords, count + state.frameSlack);
     int room = RoundUp(capacity, 64);
@@ -354,14 +393,14 @@ uint32_t FXCALL LoadTGF(uint32_t orderList, uint32_t slot, uint32_t measure, uin
     info.capacity = capacity;
     info.room = room;
     info.bytes = bytes;
-    state.frames[frame] = info;
+    state.Keep(frame, info);
     ++state.framesLoaded;
     return W(frame);
 }
 
 int32_t FXCALL SaveTGF(uint32_t frameSlot, uint32_t version) {
     HOST_CALL("FX_SaveTGF", frameSlot, version);
-    ReferenceHost::State& state = S();
+    ReferenceHost::State& state = callState_;
     auto* frame = P<EXTGF2005a>(frameSlot);
     FrameInfo* info = state.Frame(frame);
     if (info == nullptr) return 0;
@@ -378,9 +417,10 @@ int32_t FXCALL SaveTGF(uint32_t frameSlot, uint32_t version) {
 
 uint32_t FXCALL FreeTGF(uint32_t frameSlot, uint32_t version) {
     HOST_CALL("FX_FreeTGF", frameSlot, version);
-    auto* frame = P<EXTGF2005a>(frameSlot);
-    if (S().Frame(frame) == nullptr || refused_) return 0;
-    S().Release(frame);
+    ReferenceHost::State& state = callState_;
+    auto it = state.FindFrame(P<EXTGF2005a>(frameSlot));
+    if (it == state.frames.end() || refused_) return 0;
+    state.Release(it);
     return 1;
 }
 
@@ -820,7 +860,7 @@ std::vector<std::string> ReferenceHost::ExportNames() const {
 Document& ReferenceHost::Reset() {
     State& state = *state_;
     while (!state.frames.empty()) {
-        state.Release(state.frames.begin()->first);
+        state.Release(state.frames.begin());
         ++state.framesLeaked;
     }
     state.framesLoaded = 0;

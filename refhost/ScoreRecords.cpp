@@ -324,6 +324,26 @@ bool Later(const ClefChange& change, int measure, int32_t position) {
     return change.measure > measure || (change.measure == measure && change.position > position);
 }
 
+// The clef in effect at a place of a staff that exists, inside the document's measures: the
+// last change at or before the place, else the clef the staff record starts with (a staff
+// without a written record starts with clef 0). `score` may be null (no score records).
+int ClefIn(const ScoreRecords* score, int staff, int measure, int32_t position) {
+    if (score == nullptr) return 0;
+    auto found = score->clefChanges.find(staff);
+    if (found != score->clefChanges.end()) {
+        const std::vector<ClefChange>& changes = found->second;
+        auto after =
+            std::upper_bound(changes.begin(), changes.end(), std::make_pair(measure, position),
+                             [](const std::pair<int, int32_t>& at, const ClefChange& c) {
+                                 return Later(c, at.first, at.second);
+                             });
+        if (after != changes.begin()) return std::prev(after)->clef;
+    }
+    auto record = score->staves.find(staff);
+    if (record == score->staves.end()) return 0;
+    return static_cast<int16_t>(ReadWord(record->second, kStaffClefOffset));
+}
+
 }  // namespace
 
 bool Document::AddClefChange(int staff, int measure, int32_t position, int clef) {
@@ -348,20 +368,7 @@ bool Document::AddClefChange(int staff, int measure, int32_t position, int clef)
 
 int Document::ClefAt(int staff, int measure, int32_t position) const {
     if (!HasStaff(staff) || measure < 1 || measure > MeasureCount()) return -1;
-    // The last change at or before the place, if any; else the staff's own clef.
-    if (const ScoreRecords* score = ScoreRecords::Find(*this)) {
-        auto found = score->clefChanges.find(staff);
-        if (found != score->clefChanges.end()) {
-            const std::vector<ClefChange>& changes = found->second;
-            auto after =
-                std::upper_bound(changes.begin(), changes.end(), std::make_pair(measure, position),
-                                 [](const std::pair<int, int32_t>& at, const ClefChange& c) {
-                                     return Later(c, at.first, at.second);
-                                 });
-            if (after != changes.begin()) return std::prev(after)->clef;
-        }
-    }
-    return static_cast<int16_t>(ReadWord(StaffRecord(staff), kStaffClefOffset));
+    return ClefIn(ScoreRecords::Find(*this), staff, measure, position);
 }
 
 int Document::AddMeasureNumberRegion(const MeasureNumberRegionSpec& region) {
@@ -511,11 +518,14 @@ void StampClefIndexes(const Document& document, int staff, int measure, EXENTRY*
     if (entries == nullptr || count <= 0) return;
     // The clef in effect before the measure, and the staff's changes inside it, found once: an
     // entry stands under the last of those changes at or before its position.
-    const int before = document.ClefAt(staff, measure, INT32_MIN);
+    // (The score records are found once for both.)
+    const bool inDocument =
+        document.HasStaff(staff) && measure >= 1 && measure <= document.MeasureCount();
+    const ScoreRecords* score = inDocument ? ScoreRecords::Find(document) : nullptr;
+    const int before = inDocument ? ClefIn(score, staff, measure, INT32_MIN) : -1;
     const ClefChange* first = nullptr;
     const ClefChange* last = nullptr;
-    const ScoreRecords* score = before >= 0 ? ScoreRecords::Find(document) : nullptr;
-    if (score) {
+    if (score && before >= 0) {
         auto found = score->clefChanges.find(staff);
         if (found != score->clefChanges.end()) {
             const std::vector<ClefChange>& changes = found->second;
