@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -633,6 +634,14 @@ TEST_F(CliTest, OutputPathIsReplacedFollowedWrittenOrRefusedByWhatStandsThere) {
     if (dir) closedir(dir);
 }
 
+// A file dated a minute back, as one that has settled on the disk.
+void DateBack(const std::string& path) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct timespec times[2] = {{now.tv_sec - 60, 0}, {now.tv_sec - 60, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 // A plain score is parsed in its own text, which is then read again from the file: only from
 // the same file, unchanged; any change since the first reading is refused.
 TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
@@ -671,6 +680,7 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
         SCOPED_TRACE(c.what);
         const std::string path = Path("in-place.xml");
         WriteBytes(path, text);
+        DateBack(path);
         noteends::ScoreFile file;
         std::string error;
         ASSERT_TRUE(noteends::ReadScoreFile(path, file, error)) << error;
@@ -685,6 +695,16 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
         std::remove(path.c_str());
     }
 
+    // A file changed moments ago is read once and parsed in a copy: a change right after the
+    // reading could keep its size and its modification time.
+    WriteBytes(Path("fresh.xml"), text);
+    {
+        noteends::ScoreFile file;
+        std::string error;
+        ASSERT_TRUE(noteends::ReadScoreFile(Path("fresh.xml"), file, error)) << error;
+        EXPECT_FALSE(file.rereadable);
+    }
+
     // Text that is not the file's own bytes is never parsed in place.
     std::string utf16 = "\xFF\xFE";
     for (char c : text) utf16 += std::string{c, '\0'};
@@ -697,6 +717,7 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
         archive, error));
     WriteBytes(Path("in.mxl"), archive);
     for (const char* name : {"in16.xml", "in.mxl"}) {
+        DateBack(Path(name));
         noteends::ScoreFile file;
         ASSERT_TRUE(noteends::ReadScoreFile(Path(name), file, error)) << error;
         EXPECT_FALSE(file.rereadable) << name;

@@ -2,8 +2,6 @@
 #define _FILE_OFFSET_BITS 64
 #include "tools/noteends/ScoreFile.h"
 
-#include "tools/noteends/Zip.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
+
+#include "tools/noteends/Zip.h"
 
 namespace noteends {
 
@@ -43,9 +44,13 @@ bool ReadExactly(int fd, char* into, size_t size) {
     return true;
 }
 
+// A file last changed this long before it is read has settled: a later change shows in its
+// modification time, whatever the grain of the file system's clock (two seconds at worst).
+constexpr int64_t kSettledSeconds = 3;
+
 // The whole file, refusing one larger than the cap before reading it (and any stream that
-// turns out larger while it is read). `regular` is set for a regular file read whole, with
-// its identity as it was before the reading.
+// turns out larger while it is read). `regular` is set for a settled regular file read whole,
+// with its identity as it was before the reading.
 bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t cap, std::string& error,
                    ScoreFile::Identity* regular = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -92,7 +97,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t cap, st
         bytes.append(chunk, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (regular && S_ISREG(info.st_mode) && bytes.size() == static_cast<uint64_t>(info.st_size))
+    struct timespec now;
+    const bool settled =
+        ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+        static_cast<int64_t>(now.tv_sec) - static_cast<int64_t>(info.st_mtim.tv_sec) >=
+            kSettledSeconds;
+    if (regular && settled && S_ISREG(info.st_mode) &&
+        bytes.size() == static_cast<uint64_t>(info.st_size))
         *regular = IdentityOf(info);
     return true;
 }

@@ -26,8 +26,11 @@ struct ScoreFile {
     TextEncoding encoding = TextEncoding::Utf8;
     bool byteOrderMark = false;  // UTF-16 text began with a byte order mark
     bool compressed = false;     // an .mxl archive
-    // A plain UTF-8 file on disk, whose text is the file's own bytes: the text may be parsed
-    // in place and read again from the file (RereadScoreText). Identifies the file as read.
+    // A plain UTF-8 file on disk, whose text is the file's own bytes, last changed at least a
+    // few seconds before it was read: the text may be parsed in place and read again from the
+    // file (RereadScoreText), which finds any change since by the file's identity. (A file
+    // changed moments before could change again within the same tick of the file system's
+    // clock, keeping its size and its modification time.)
     struct Identity {
         uint64_t device = 0, inode = 0, size = 0;
         int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
