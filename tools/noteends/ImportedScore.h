@@ -43,7 +43,7 @@ struct ImportedEntry {
     int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
     int16_t clef = 0;                      // index in the score's clef table (attributes.clefs)
     InlineVector<EXNOTE, 1> notes;         // the note records (none for a rest)
-    uint32_t firstNote = 0xFFFFFFFF;       // the first note's index with the AttributeReader
+    uint32_t firstNote = kNoNoteSource;    // the first note's index with the AttributeReader
     // Where its elements start in the text (their '<'): the <note>s of all notes of a chord,
     // or the <forward>. Offsets, so that they outlive the parsed document.
     InlineVector<size_t, 1> elements;

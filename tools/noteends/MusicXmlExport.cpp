@@ -443,11 +443,6 @@ private:
     const std::map<size_t, std::string>* beamPlan_ = nullptr;
 };
 
-struct LayerOutcome {
-    bool ok = true;
-    std::string reason;
-};
-
 }  // namespace
 
 bool NoteValueName(int32_t units, std::string& type, int& dots) {
@@ -859,7 +854,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                    const std::string& text, std::string& result, ChangeSummary& summary) {
     ChangedText changed;
     ExportChanges(score, document, text, changed, summary);
-    result = changed.HasEdits() ? changed.Join() : text;
+    result = changed.Join();
 }
 
 ChangedText::ChangedText(const std::string& original, std::vector<TextEdit> edits)

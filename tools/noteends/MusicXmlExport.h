@@ -53,7 +53,6 @@ public:
     // that would overlap an earlier one.
     ChangedText(const std::string& original, std::vector<TextEdit> edits);
 
-    bool HasEdits() const { return !edits_.empty(); }
     // Stretches of the original and the edits' texts, in order; they point into both.
     std::vector<std::string_view> Pieces() const;
     std::string Join() const;
