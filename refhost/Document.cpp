@@ -273,7 +273,21 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
         if (tuplet.entryIndex < 0 || tuplet.entryIndex >= static_cast<int>(entries.size()))
             return false;
 
-    std::vector<EXENTRY> stored = entries;
+    const std::vector<EXENTRY>* stored = ReplaceCell(cell, entries);
+    if (stored == nullptr) return true;  // no entries, so no tuplets either
+    // The stored entries carry only the tuplets given here (none to drop when no entry has any).
+    if (!tuplets_.empty())
+        for (const EXENTRY& entry : *stored) tuplets_.erase(Number(entry));
+    for (const EXTGFTUPLET& tuplet : tuplets) {
+        uint32_t number = (*stored)[static_cast<size_t>(tuplet.entryIndex)].entryNumber;
+        tuplets_[number].push_back({tuplet.number, tuplet});
+    }
+    return true;
+}
+
+const std::vector<EXENTRY>* Document::ReplaceCell(const CellAddress& cell,
+                                                  std::vector<EXENTRY> stored) {
+    const uint64_t key = Key(cell);
     NoteNumbers(stored);
     for (EXENTRY& entry : stored)
         if (entry.entryNumber == 0) entry.entryNumber = NewEntryNumber();
@@ -281,24 +295,17 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
     auto found = cells_.find(key);
     if (found != cells_.end()) old = std::move(found->second.entries);  // replaced below
     Forget(cell, old, stored);
+    // A record saved here now lives here, even when a cell not yet saved still holds the
+    // same number (music moved between cells by the module): the index follows the last save.
     for (const EXENTRY& entry : stored) numberIndex_[Number(entry)] = key;
-    // The stored entries carry only the tuplets given here (none to drop when no entry has any).
-    if (!tuplets_.empty())
-        for (const EXENTRY& entry : stored) tuplets_.erase(Number(entry));
-    for (const EXTGFTUPLET& tuplet : tuplets) {
-        uint32_t number = stored[static_cast<size_t>(tuplet.entryIndex)].entryNumber;
-        tuplets_[number].push_back({tuplet.number, tuplet});
-    }
     // Forget changed no cell, so `found` still names this cell's node.
-    if (found != cells_.end()) {
-        if (stored.empty())
-            cells_.erase(found);
-        else
-            found->second.entries = std::move(stored);
-    } else if (!stored.empty()) {
-        cells_.emplace(key, CellData{std::move(stored)});
+    if (stored.empty()) {
+        if (found != cells_.end()) cells_.erase(found);
+        return nullptr;
     }
-    return true;
+    if (found == cells_.end()) found = cells_.emplace(key, CellData{}).first;
+    found->second.entries = std::move(stored);
+    return &found->second.entries;
 }
 
 void Document::ReserveEntries(size_t entries, size_t cells) {
@@ -401,30 +408,12 @@ bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int co
         std::vector<EXENTRY>& entries = found->second.entries;
         std::memmove(entries.data(), records, sizeof(EXENTRY) * static_cast<size_t>(count));
         NoteNumbers(entries);
-        // The index follows the last save (see below), also for a number that another cell
+        // The index follows the last save (as in ReplaceCell), also for a number that another cell
         // has saved since this one.
         for (const EXENTRY& entry : entries) numberIndex_[Number(entry)] = key;
         return true;
     }
-    std::vector<EXENTRY> stored(records, records + count);
-    NoteNumbers(stored);
-    for (EXENTRY& entry : stored)
-        if (entry.entryNumber == 0) entry.entryNumber = NewEntryNumber();
-    std::vector<EXENTRY> old;
-    if (found != cells_.end()) old = std::move(found->second.entries);
-    Forget(cell, old, stored);
-    // A record saved here now lives here, even when a cell not yet saved still holds the
-    // same number (music moved between cells by the module): the index follows the last save.
-    for (const EXENTRY& entry : stored) numberIndex_[Number(entry)] = key;
-    // Forget changed no cell, so `found` still names this cell's node.
-    if (found != cells_.end()) {
-        if (stored.empty())
-            cells_.erase(found);
-        else
-            found->second.entries = std::move(stored);
-    } else if (!stored.empty()) {
-        cells_[key].entries = std::move(stored);
-    }
+    ReplaceCell(cell, std::vector<EXENTRY>(records, records + count));
     return true;
 }
 

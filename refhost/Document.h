@@ -277,6 +277,10 @@ private:
     void NoteNumbers(const std::vector<EXENTRY>& entries);
     void Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
                 const std::vector<EXENTRY>& kept);
+    // Makes `stored` the cell's entries: those without a number get fresh ones, entries the
+    // cell held and no longer holds leave the document, and the number index points here
+    // (it follows the last save). Answers the cell's entries now, null when it holds none.
+    const std::vector<EXENTRY>* ReplaceCell(const CellAddress& cell, std::vector<EXENTRY> stored);
     void CopyFrom(const Document& other);
     void MarkStaff(int staff);
 
