@@ -91,7 +91,6 @@ struct ImportedScore {
     // Duration of each measure per staff: durations[staff-1][measure-1], duration units.
     std::vector<std::vector<int32_t>> durations;
     std::vector<std::string> staffParts;  // part id of each staff
-    std::vector<int> partStaves;          // staves of each part that has any, in score order
     std::vector<ImportedLayer> layers;
     std::vector<SkippedMusic> skipped;
     std::vector<ShortMeasure> shortMeasures;

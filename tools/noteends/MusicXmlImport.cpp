@@ -287,7 +287,6 @@ void Importer::Run(pugi::xml_node root) {
         measureCount = std::max(measureCount, measures);
         state.keys.assign(static_cast<size_t>(state.staves), KeyState());
         state.nominal.assign(static_cast<size_t>(state.staves), 0);
-        score_.partStaves.push_back(state.staves);
         parts.push_back(state);
     }
     score_.measureCount = measureCount;
