@@ -497,8 +497,8 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
         } else {
             std::string joined = changed ? result.text.Join() : std::string();
             std::string bytes;
-            written = EncodeScoreFile(file, changed ? &joined : nullptr, IsArchiveName(output),
-                                      output, bytes, error) &&
+            written = EncodeScoreFile(file, changed ? &joined : nullptr, !plain, output, bytes,
+                                      error) &&
                       WriteOutput(output, bytes, error);
         }
         if (!written)
