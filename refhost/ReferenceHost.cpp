@@ -153,9 +153,11 @@ struct ReferenceHost::State {
     // Frames.
     using FrameMap = std::unordered_map<const EXTGF2005a*, FrameInfo>;
     FrameMap frames;
-    // The map node of the last frame freed, kept for the next load so that a walk over a
-    // document does not allocate and free a node per frame.
-    FrameMap::node_type spareFrameNode;
+    // Map nodes of frames freed, kept for the next loads so that a walk over a document does
+    // not allocate and free a node per frame. A caller that holds a cell's layers at once
+    // frees several in a row; more than kSpareFrameNodes are given back to the heap.
+    static constexpr size_t kSpareFrameNodes = 16;
+    std::vector<FrameMap::node_type> spareFrameNodes;
     FramePool pool;
     long framesLoaded = 0;
     long framesSaved = 0;
@@ -229,18 +231,21 @@ struct ReferenceHost::State {
         return it;
     }
     void Keep(EXTGF2005a* frame, const FrameInfo& info) {
-        if (spareFrameNode.empty()) {
+        if (spareFrameNodes.empty()) {
             frames.emplace(frame, info);
             return;
         }
-        spareFrameNode.key() = frame;
-        spareFrameNode.mapped() = info;
-        frames.insert(std::move(spareFrameNode));
+        FrameMap::node_type& node = spareFrameNodes.back();
+        node.key() = frame;
+        node.mapped() = info;
+        frames.insert(std::move(node));
+        spareFrameNodes.pop_back();
     }
     void Release(FrameMap::iterator it) {
         auto* frame = const_cast<EXTGF2005a*>(it->first);
         size_t bytes = it->second.bytes;
-        spareFrameNode = frames.extract(it);
+        FrameMap::node_type node = frames.extract(it);
+        if (spareFrameNodes.size() < kSpareFrameNodes) spareFrameNodes.push_back(std::move(node));
         pool.Give(frame, bytes);
     }
 };
