@@ -69,6 +69,10 @@ protected:
     }
     // Deletes the elements of slots 0 to count-1 and nulls those slots; the count stays.
     void _FreeElements();
+    // Sets the count to 0 without deleting anything: for a subclass that has just deleted
+    // every element itself, the quicker way its elements' exact class allows. The array and
+    // the capacity stay; the slots are not read again until refilled.
+    void _ForgetElements() { _count = 0; }
 
 private:
     // The destructor's work when the collection has an array: deletes the elements and frees

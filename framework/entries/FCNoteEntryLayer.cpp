@@ -41,7 +41,7 @@ EXTGF2005a* FCNoteEntryLayer::GetFrame(int index) const {
 }
 
 void FCNoteEntryLayer::_Unload() {
-    ClearAll();
+    _DeleteEntries();
     if (_frames != nullptr) {
         for (int i = 0; i < _frameCount; ++i)
             if (_frames[i] != nullptr) FX_FreeTGF(_frames[i], kHostVersionWord);

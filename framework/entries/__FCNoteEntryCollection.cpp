@@ -1,6 +1,7 @@
 #include "framework/entries/__FCNoteEntryCollection.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "hostapi/FXWrappers.h"
 
@@ -24,21 +25,46 @@ bool __FCNoteEntryCollection::_CopyEntries(EXTGF2005a* source, EXTGF2005a* targe
     return true;
 }
 
+void __FCNoteEntryCollection::_DeleteEntries() {
+    // The count is read at every step, as ClearAll reads it: a destructor of a derived
+    // element is caller code.
+    for (int i = 0; i < GetCount(); ++i) {
+        __FCBase* element = __FCCollection::GetItemAt(i);
+        if (element == nullptr) continue;
+        if (typeid(*element) == typeid(FCNoteEntry)) {
+            // The exact class is known: its own destructor and its own deallocation, named.
+            FCNoteEntry* entry = static_cast<FCNoteEntry*>(element);
+            entry->FCNoteEntry::~FCNoteEntry();
+            FCNoteEntry::operator delete(entry, sizeof(FCNoteEntry));
+        } else {
+            delete element;
+        }
+    }
+    _ForgetElements();
+}
+
 bool __FCNoteEntryCollection::_AppendFrameEntries(EXTGF2005a* frame, int16_t staff,
                                                   FCNoteEntry** previous) {
-    if (!_RequireElement(frame->entryCount)) {
-        ClearAll();
+    // Nothing below touches the frame: its count and records are read once.
+    const int count = frame->entryCount;
+    EXENTRY* const records = frame->entries;
+    if (!_RequireElement(count)) {
+        _DeleteEntries();
+        *previous = nullptr;
         return false;
     }
-    for (int i = 0; i < frame->entryCount; ++i) {
-        FCNoteEntry* entry = new FCNoteEntry(&frame->entries[i], frame, *previous, staff);
+    FCNoteEntry* last = *previous;
+    for (int i = 0; i < count; ++i) {
+        FCNoteEntry* entry = new FCNoteEntry(&records[i], frame, last, staff);
         if (entry == nullptr) {
-            ClearAll();
+            _DeleteEntries();
+            *previous = nullptr;
             return false;
         }
-        Add(entry);
-        if (*previous != nullptr) (*previous)->_SetNext(entry);
-        *previous = entry;
+        Add(entry);  // room was made above: the Add cannot fail
+        if (last != nullptr) last->_SetNext(entry);
+        last = entry;
     }
+    *previous = last;
     return true;
 }

@@ -25,6 +25,12 @@ public:
     bool _CopyEntries(EXTGF2005a* source, EXTGF2005a* target);
 
 protected:
+    // Deletes every element and empties the collection, as ClearAll does (the array and the
+    // capacity stay). An element that is exactly an FCNoteEntry, as every one a frame setup
+    // makes, is destroyed without the virtual call: owners delete them by the thousand in a
+    // walk. Any other element, the object of a class derived from FCNoteEntry included, goes
+    // through its own virtual destructor.
+    void _DeleteEntries();
     // Appends one entry object per record of `frame` (of staff number `staff`), each linked
     // after *previous, which then names the last one (null: the first starts a chain). Room
     // for the whole frame is made first: an Add that cannot grow deletes what it was given,
