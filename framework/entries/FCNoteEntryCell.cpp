@@ -15,7 +15,7 @@ FCNoteEntryCell::FCNoteEntryCell(int32_t measure, int32_t staff)
 }
 
 FCNoteEntryCell::~FCNoteEntryCell() {
-    ClearAll();
+    _DeleteEntries();
     _FreeFrames();
 }
 
@@ -59,7 +59,7 @@ bool FCNoteEntryCell::_IsLayerWanted(int layer) const {
 }
 
 bool FCNoteEntryCell::Load() {
-    ClearAll();
+    _DeleteEntries();
     _FreeFrames();
     const int slot = _slotHint > 0 ? _slotHint : FX_InstToSlot(_staff, 0, kHostVersionWord);
     _slotHint = 0;
@@ -74,7 +74,7 @@ bool FCNoteEntryCell::Load() {
         if (!wanted) continue;
         _frames[layer] = FX_LoadTGF(0, slot, _measure, layer, kOrdinaryLoad, kHostVersionWord);
         if (_frames[layer] == nullptr) {
-            ClearAll();
+            _DeleteEntries();
             _FreeFrames();
             return false;
         }
@@ -128,31 +128,23 @@ bool FCNoteEntryCell::_SetupEntries() {
     return true;
 }
 
-bool FCNoteEntryCell::_HasNullEntries() const {
-    for (int layer = 0; layer < _placesUsed; ++layer) {
-        const EXTGF2005a* frame = _frames[layer];
-        if (frame == nullptr || frame->entries == nullptr) continue;
-        for (int i = 0; i < frame->entryCount; ++i) {
-            if (frame->entries[i].duration == 0) return true;
-        }
-    }
-    return false;
-}
-
 bool FCNoteEntryCell::DeleteAllNullEntries() {
-    if (!_HasNullEntries()) return true;
-    const bool allDeleted = _DeleteNullRecords();
-    _SetupEntries();
+    bool found = false;
+    const bool allDeleted = _DeleteNullRecordsOnce(found);
+    if (found) _SetupEntries();
     return allDeleted;
 }
 
 bool FCNoteEntryCell::_DeleteNullRecords() {
+    bool found = false;
+    return _DeleteNullRecordsOnce(found);
+}
+
+bool FCNoteEntryCell::_DeleteNullRecordsOnce(bool& found) {
     // Entry objects hold record addresses, and a deletion moves the records after it (or the
     // whole array), so the null records are found in the frames themselves, in cell order,
-    // each deleted at its index at that moment. A cell without null entries keeps its
-    // objects, which still point at their records.
-    if (!_HasNullEntries()) return true;
-    ClearAll();
+    // each deleted at its index at that moment.
+    found = false;
     bool allDeleted = true;
     for (int layer = 0; layer < _placesUsed; ++layer) {
         EXTGF2005a* frame = _frames[layer];
@@ -162,6 +154,11 @@ bool FCNoteEntryCell::_DeleteNullRecords() {
             if (frame->entries[index].duration != 0) {
                 ++index;
                 continue;
+            }
+            if (!found) {
+                // Before the first record moves: no entry object may point at a moved one.
+                _DeleteEntries();
+                found = true;
             }
             const int before = frame->entryCount;
             FX_DeleteEXENTRY(frame, index, 1, kHostVersionWord);

@@ -46,6 +46,25 @@ public:
     // For a maker that knows where the staff stands: `slot` is its slot in the score's list
     // (0), which the next Load then uses instead of asking the host; 0 or less: none known.
     void _SetSlotHint(int slot) { _slotHint = slot; }
+    // For an owner that keeps one cell for many cells in turn: deletes the entry objects and
+    // frees the frames, as destruction does. The cell is then empty and holds no frames, as
+    // when made; measure, staff and layer setting stay.
+    void _Unload() {
+        _DeleteEntries();
+        _FreeFrames();
+        _loadedSlot = 0;
+    }
+    // The same owner, before the next cell: the cell is then as made for `measure` and
+    // `staff` (unloaded first if it still held anything, hints given for a Load dropped); the
+    // layer setting stays.
+    void _MoveTo(int32_t measure, int32_t staff) {
+        if (GetCount() != 0 || _placesUsed != 0) _Unload();
+        _measure = measure;
+        _staff = staff;
+        _loadedSlot = 0;
+        _slotHint = 0;
+        _layerView = nullptr;
+    }
     // Loads the frames of the wanted layers and sets up the entries. False, with no frames and
     // no entries left, when the host did not deliver a wanted frame or the memory for the
     // entry objects could not be had.
@@ -89,7 +108,11 @@ private:
     static int _LayerLimit();
     bool _IsLayerWanted(int layer) const;
     void _FreeFrames();
-    bool _HasNullEntries() const;
+    // Deletes the null records from the frames in one pass, in cell order, each at its index
+    // at that moment. At the first one found, before anything moves, every entry object is
+    // deleted (they hold record addresses) and `found` is set; a cell without null records
+    // keeps its objects. Answers false when the host kept a record it was asked to delete.
+    bool _DeleteNullRecordsOnce(bool& found);
 
     EXTGF2005a* _frames[kMaxLayersPerCell];  // owned
     int32_t _measure;
