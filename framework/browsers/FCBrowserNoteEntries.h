@@ -1,7 +1,10 @@
 // The note-entry browser: for every cell of a region it loads an entry cell, hands each entry
 // that lies inside the region to the handler and, when the handler asks for it (save after
 // iterate), deletes null entries (optionally) and saves the cell. An entry handed to Iterate
-// lives only for that cell's visit. Host thread only.
+// lives only for that cell's visit: its entry objects are deleted and its frames freed before
+// the next cell. The browser keeps one entry cell object for all the cells it visits (its
+// element array stays between cells); a walk started from inside one of its handlers uses a
+// cell of its own. Host thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,14 @@ public:
     int32_t GetLayerSetting() const { return _layerSetting; }
 
 private:
+    // Loads `entries` for the cell it names, hands its entries to the handler, and deletes
+    // the null entries and saves as asked. Answers whether the walk goes on.
+    bool _VisitCell(FCNoteEntryCell& entries, FCIteratorHandler* handler, FCMusicRegion* region);
+
+    // The entry cell the visits use in turn; between visits it holds no frames and no
+    // entries. `_cellInUse` is set during a visit.
+    FCNoteEntryCell _cell{0, 0};
+    bool _cellInUse = false;
     // The host's layer count and shown layers, asked at the first cell of each walk (they
     // cannot change while the module runs a walk) and given to every cell of it.
     FCNoteEntryCell::_LayerView _layerView;
