@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int64_t kLongestDuration = INT16_MAX;  // durations are stored in 16 bits
-constexpr int64_t kLatestPosition = INT32_MAX;   // measure positions are stored in 32 bits
+constexpr int32_t kLongestDuration = INT16_MAX;  // durations are stored in 16 bits
+constexpr int32_t kLatestPosition = INT32_MAX;   // measure positions are stored in 32 bits
 
 // Whether an entry's written end is where the next entry of its layer starts. The host keeps
 // each entry's position in real time but its written duration, so inside a tuplet a member's
@@ -33,17 +33,46 @@ bool IsTupletMember(const FCNoteEntry* entry) {
 }
 
 // The first grid line after `end`, or `end` itself when it lies on one: (end ÷ grid + 1) ×
-// grid with the remainder dropped, as integer division drops it. The 32-bit division serves
-// whenever the end fits 32 bits, which is all but a position at the top of its field: on the
-// module's 32-bit target a 64-bit division is a library call, once per note walked.
-int64_t NextGridLine(int64_t end, int32_t grid) {
-    if (end >= INT32_MIN && end <= INT32_MAX) {
-        const int32_t narrow = static_cast<int32_t>(end);
-        if (narrow % grid == 0) return end;
-        return (int64_t{narrow / grid} + 1) * grid;
-    }
+// grid with the remainder dropped, as integer division drops it.
+template <typename Int>
+Int NextGridLine(Int end, Int grid) {
     if (end % grid == 0) return end;
     return (end / grid + 1) * grid;
+}
+
+// Positions within ±2^30 (every position a real measure holds): with them every value below
+// (an end, a grid line, a delta) fits 32 bits, and the work is done in 32 bits, which on the
+// module's 32-bit target is half the instructions of 64-bit arithmetic and no library call
+// for the division.
+constexpr int32_t kNarrowPositionLimit = int32_t{1} << 30;
+
+bool IsNarrowPosition(int32_t position) {
+    return position >= -kNarrowPositionLimit && position <= kNarrowPositionLimit;
+}
+
+// The change itself, for a note and the rest after it in its layer, computed in Int: int32_t
+// when both positions are narrow, else int64_t, in which a position near the top of its
+// 32-bit field plus a duration does not overflow.
+template <typename Int>
+void LengthenToGridLine(FCNoteEntry* entry, FCNoteEntry* next, int32_t grid) {
+    const Int end = Int{entry->GetDuration()} + Int{entry->GetMeasurePos()};
+    const Int nextEnd = Int{next->GetDuration()} + Int{next->GetMeasurePos()};
+    const Int target = NextGridLine<Int>(end, Int{grid});
+    if (target == end) return;     // already on the grid
+    if (nextEnd < target) return;  // the rest is too short
+
+    // Positive and below twice the grid (an end below 0 is rounded towards 0, then up).
+    const Int delta = target - end;
+    // A duration that would not fit its 16-bit field would wrap to a wrong length.
+    if (Int{entry->GetDuration()} + delta > Int{kLongestDuration}) return;
+    // A rest that starts after the note ends can reach the target and still be shorter than
+    // the time it would give up: it would be left with a negative duration.
+    if (Int{next->GetDuration()} < delta) return;
+    // Compared this way round, the sum is never formed: it may not fit Int.
+    if (Int{next->GetMeasurePos()} > Int{kLatestPosition} - delta) return;
+    entry->SetDuration(static_cast<int16_t>(entry->GetDuration() + delta));
+    next->SetDuration(static_cast<int16_t>(next->GetDuration() - delta));
+    next->SetMeasurePos(static_cast<int32_t>(next->GetMeasurePos() + delta));
 }
 
 }  // namespace
@@ -60,23 +89,10 @@ bool FCNoteEndChanger::Iterate(__FCBase* object) {
     // tuplet only by starting it.)
     if (IsTupletMember(entry) || next->IsTuplet()) return true;
 
-    // Ends and the target are computed in 64 bits: a position near the top of its 32-bit
-    // field plus a duration must not overflow.
-    const int64_t end = int64_t{entry->GetDuration()} + entry->GetMeasurePos();
-    const int64_t nextEnd = int64_t{next->GetDuration()} + next->GetMeasurePos();
-    const int64_t target = NextGridLine(end, GetGrid());
-    if (target == end) return true;     // already on the grid
-    if (nextEnd < target) return true;  // the rest is too short
-
-    const int64_t delta = target - end;
-    // A duration that would not fit its 16-bit field would wrap to a wrong length.
-    if (entry->GetDuration() + delta > kLongestDuration) return true;
-    // A rest that starts after the note ends can reach the target and still be shorter than
-    // the time it would give up: it would be left with a negative duration.
-    if (next->GetDuration() < delta) return true;
-    if (next->GetMeasurePos() + delta > kLatestPosition) return true;
-    entry->SetDuration(static_cast<int16_t>(entry->GetDuration() + delta));
-    next->SetDuration(static_cast<int16_t>(next->GetDuration() - delta));
-    next->SetMeasurePos(static_cast<int32_t>(next->GetMeasurePos() + delta));
+    if (IsNarrowPosition(entry->GetMeasurePos()) && IsNarrowPosition(next->GetMeasurePos())) {
+        LengthenToGridLine<int32_t>(entry, next, GetGrid());
+    } else {
+        LengthenToGridLine<int64_t>(entry, next, GetGrid());
+    }
     return true;
 }
