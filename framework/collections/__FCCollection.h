@@ -73,6 +73,20 @@ protected:
     // every element itself, the quicker way its elements' exact class allows. The array and
     // the capacity stay; the slots are not read again until refilled.
     void _ForgetElements() { _count = 0; }
+    // Exchanges the whole content (elements, count, array, capacity) with `other`: each
+    // collection then owns what the other owned. For a subclass that parks its elements in a
+    // collection of its own and takes them back later, moving no element.
+    void _SwapElements(__FCCollection& other) {
+        const int count = _count;
+        const int capacity = _capacity;
+        __FCBase** elements = _elements;
+        _count = other._count;
+        _capacity = other._capacity;
+        _elements = other._elements;
+        other._count = count;
+        other._capacity = capacity;
+        other._elements = elements;
+    }
 
 private:
     // The destructor's work when the collection has an array: deletes the elements and frees

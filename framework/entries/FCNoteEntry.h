@@ -157,6 +157,22 @@ public:
     // Whether the entry holds one note object per note record in use (making them now if they
     // were not); false only when the memory for them ran out.
     bool _HasAllNotes() const { return GetCount() == _UsableNoteCount(); }
+    // Whether the object holds nothing of its own beyond its fields: no note objects, no note
+    // array and no articulation cache. Such an object can be made anew by _Remake.
+    bool _IsBare() const { return _articulations == nullptr && __FCCollection::GetCapacity() == 0; }
+    // For an owner that keeps the entry objects it drops for its next setup: makes a bare
+    // object (see _IsBare) exactly what the constructor with the same arguments makes, its
+    // user data cleared. Inline: owners remake one per record of every cell walked.
+    void _Remake(EXENTRY* record, EXTGF2005a* frame, FCNoteEntry* previous, int16_t staff) {
+        SetUserData(nullptr);
+        _entry = record;
+        _frame = frame;
+        _measure = frame != nullptr ? frame->measure : int16_t{0};
+        _staff = staff;
+        _previous = previous;
+        _next = nullptr;
+        _notesMade = false;
+    }
     // Points the object at `record` in `frame` (the measure is taken from the frame; the staff
     // stays) and drops its note objects, which are made again from the new record when asked
     // for: for owners whose records moved or were reloaded.

@@ -59,7 +59,7 @@ bool FCNoteEntryCell::_IsLayerWanted(int layer) const {
 }
 
 bool FCNoteEntryCell::Load() {
-    _DeleteEntries();
+    _DropEntries();
     _FreeFrames();
     const int slot = _slotHint > 0 ? _slotHint : FX_InstToSlot(_staff, 0, kHostVersionWord);
     _slotHint = 0;
@@ -110,6 +110,14 @@ bool FCNoteEntryCell::_SetupEntries() {
         staff = static_cast<int16_t>(_staff);
         staffKnown = true;
     }
+    // The entry objects parked by the last drop serve again, made anew, when the cell holds
+    // none: slots 0 to reuseEnd-1 then hold them, and `reuse` counts those made anew.
+    int reuse = 0;
+    int reuseEnd = 0;
+    if (GetCount() == 0 && _spares.GetCount() != 0) {
+        _SwapElements(_spares);
+        reuseEnd = GetCount();
+    }
     for (int layer = 0; layer < _placesUsed; ++layer) {
         EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr || frame->entries == nullptr) continue;
@@ -123,9 +131,19 @@ bool FCNoteEntryCell::_SetupEntries() {
         }
         // Each layer's entries are a chain of their own.
         FCNoteEntry* previous = nullptr;
-        if (!_AppendFrameEntries(frame, staff, &previous)) return false;
+        if (!_AppendFrameEntries(frame, staff, &previous, &reuse, reuseEnd)) return false;
     }
+    // Objects left over (the cell has fewer records than last time) go.
+    if (reuse < reuseEnd) _DeleteEntriesFrom(reuse);
     return true;
+}
+
+void FCNoteEntryCell::_DropEntries() {
+    if (GetCount() != 0 && _spares.GetCount() == 0 && _AllEntriesBare()) {
+        _SwapElements(_spares);
+        return;
+    }
+    _DeleteEntries();
 }
 
 bool FCNoteEntryCell::DeleteAllNullEntries() {
@@ -157,7 +175,7 @@ bool FCNoteEntryCell::_DeleteNullRecordsOnce(bool& found) {
             }
             if (!found) {
                 // Before the first record moves: no entry object may point at a moved one.
-                _DeleteEntries();
+                _DropEntries();
                 found = true;
             }
             const int before = frame->entryCount;

@@ -2,7 +2,9 @@
 // Owns its frames (a fixed table of kMaxLayersPerCell places, place i for layer index i) and
 // its entry objects; an entry object points into one of the frames and is valid until the
 // cell loads again, rebuilds its entries (DeleteAllNullEntries), drops them
-// (_DeleteNullRecords) or is destroyed.
+// (_DeleteNullRecords, _Unload) or is destroyed. Dropped entry objects that hold nothing of
+// their own are kept, out of the cell's elements, and made anew for the next setup instead of
+// being allocated again: a pointer kept past its validity may then name another record.
 // Host thread only.
 #pragma once
 
@@ -50,7 +52,7 @@ public:
     // frees the frames, as destruction does. The cell is then empty and holds no frames, as
     // when made; measure, staff and layer setting stay.
     void _Unload() {
-        _DeleteEntries();
+        _DropEntries();
         _FreeFrames();
         _loadedSlot = 0;
     }
@@ -108,6 +110,9 @@ private:
     static int _LayerLimit();
     bool _IsLayerWanted(int layer) const;
     void _FreeFrames();
+    // Empties the cell of entry objects: parked whole for the next setup when every one is
+    // bare and nothing is parked yet (see _spares), else deleted.
+    void _DropEntries();
     // Deletes the null records from the frames in one pass, in cell order, each at its index
     // at that moment. At the first one found, before anything moves, every entry object is
     // deleted (they hold record addresses) and `found` is set; a cell without null records
@@ -126,4 +131,8 @@ private:
     int _slotHint = 0;
     // The layer view given by _SetLayerView for the next Load; not owned; null: none.
     const _LayerView* _layerView = nullptr;
+    // Entry objects of an earlier setup, parked here whole (array and all) by _DropEntries
+    // and taken back by the next _SetupEntries that finds the cell without elements; owned,
+    // each a bare FCNoteEntry, never handed out while parked.
+    __FCCollection _spares;
 };

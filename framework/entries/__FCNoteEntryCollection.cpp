@@ -25,46 +25,82 @@ bool __FCNoteEntryCollection::_CopyEntries(EXTGF2005a* source, EXTGF2005a* targe
     return true;
 }
 
+namespace {
+
+// Deletes an element. One that is exactly an FCNoteEntry, as every one a frame setup makes, is
+// destroyed without the virtual call: owners delete them by the thousand in a walk. Any other
+// goes through its own virtual destructor.
+void DeleteElement(__FCBase* element) {
+    if (element == nullptr) return;
+    if (typeid(*element) == typeid(FCNoteEntry)) {
+        // The exact class is known: its own destructor and its own deallocation, named.
+        FCNoteEntry* entry = static_cast<FCNoteEntry*>(element);
+        entry->FCNoteEntry::~FCNoteEntry();
+        FCNoteEntry::operator delete(entry, sizeof(FCNoteEntry));
+    } else {
+        delete element;
+    }
+}
+
+}  // namespace
+
 void __FCNoteEntryCollection::_DeleteEntries() {
     // The count is read at every step, as ClearAll reads it: a destructor of a derived
     // element is caller code.
-    for (int i = 0; i < GetCount(); ++i) {
-        __FCBase* element = __FCCollection::GetItemAt(i);
-        if (element == nullptr) continue;
-        if (typeid(*element) == typeid(FCNoteEntry)) {
-            // The exact class is known: its own destructor and its own deallocation, named.
-            FCNoteEntry* entry = static_cast<FCNoteEntry*>(element);
-            entry->FCNoteEntry::~FCNoteEntry();
-            FCNoteEntry::operator delete(entry, sizeof(FCNoteEntry));
-        } else {
-            delete element;
-        }
-    }
+    for (int i = 0; i < GetCount(); ++i) DeleteElement(__FCCollection::GetItemAt(i));
     _ForgetElements();
 }
 
+bool __FCNoteEntryCollection::_AllEntriesBare() const {
+    for (int i = 0; i < GetCount(); ++i) {
+        const __FCBase* element = __FCCollection::GetItemAt(i);
+        if (element == nullptr || typeid(*element) != typeid(FCNoteEntry)) return false;
+        if (!static_cast<const FCNoteEntry*>(element)->_IsBare()) return false;
+    }
+    return true;
+}
+
+void __FCNoteEntryCollection::_DeleteEntriesFrom(int index) {
+    // From the last one down: each removal is then at the end and moves nothing.
+    for (int last = GetCount() - 1; last >= index && last >= 0; last = GetCount() - 1) {
+        __FCBase* element = __FCCollection::GetItemAt(last);
+        DeleteItemAt(last);
+        DeleteElement(element);
+    }
+}
+
 bool __FCNoteEntryCollection::_AppendFrameEntries(EXTGF2005a* frame, int16_t staff,
-                                                  FCNoteEntry** previous) {
+                                                  FCNoteEntry** previous, int* reuse,
+                                                  int reuseEnd) {
     // Nothing below touches the frame: its count and records are read once.
     const int count = frame->entryCount;
     EXENTRY* const records = frame->entries;
-    if (!_RequireElement(count)) {
+    int next = reuse != nullptr ? *reuse : reuseEnd;
+    const int reusable = reuseEnd - next;
+    if (!_RequireElement(count - reusable)) {
         _DeleteEntries();
         *previous = nullptr;
         return false;
     }
     FCNoteEntry* last = *previous;
     for (int i = 0; i < count; ++i) {
-        FCNoteEntry* entry = new FCNoteEntry(&records[i], frame, last, staff);
-        if (entry == nullptr) {
-            _DeleteEntries();
-            *previous = nullptr;
-            return false;
+        FCNoteEntry* entry;
+        if (next < reuseEnd) {
+            entry = static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(next++));
+            entry->_Remake(&records[i], frame, last, staff);
+        } else {
+            entry = new FCNoteEntry(&records[i], frame, last, staff);
+            if (entry == nullptr) {
+                _DeleteEntries();
+                *previous = nullptr;
+                return false;
+            }
+            Add(entry);  // room was made above: the Add cannot fail
         }
-        Add(entry);  // room was made above: the Add cannot fail
         if (last != nullptr) last->_SetNext(entry);
         last = entry;
     }
+    if (reuse != nullptr) *reuse = next;
     *previous = last;
     return true;
 }

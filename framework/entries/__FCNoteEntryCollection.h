@@ -31,10 +31,19 @@ protected:
     // walk. Any other element, the object of a class derived from FCNoteEntry included, goes
     // through its own virtual destructor.
     void _DeleteEntries();
+    // Whether every element is a bare object of exactly the class FCNoteEntry
+    // (FCNoteEntry::_IsBare), fit to be made anew for another record.
+    bool _AllEntriesBare() const;
+    // Deletes the elements from slot `index` up (the collection then holds `index`).
+    void _DeleteEntriesFrom(int index);
     // Appends one entry object per record of `frame` (of staff number `staff`), each linked
     // after *previous, which then names the last one (null: the first starts a chain). Room
     // for the whole frame is made first: an Add that cannot grow deletes what it was given,
     // and a neighbour must never be linked to an entry the collection does not hold. False,
     // with every entry object deleted and the collection emptied, when memory runs out.
-    bool _AppendFrameEntries(EXTGF2005a* frame, int16_t staff, FCNoteEntry** previous);
+    // With `reuse`: the elements from slot *reuse up to slot `reuseEnd` are bare entry objects
+    // of an earlier setup (see _AllEntriesBare); they are made anew for the first records, in
+    // slot order, *reuse counting them, and objects are made only for the records after them.
+    bool _AppendFrameEntries(EXTGF2005a* frame, int16_t staff, FCNoteEntry** previous,
+                             int* reuse = nullptr, int reuseEnd = 0);
 };

@@ -348,3 +348,117 @@ TEST_F(FCBrowserNoteEntriesTest, ACellThatDoesNotLoadIsWalkedAsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a handler sees of one entry: where it stands, and whether it is as fresh as an entry
+// object made for it would be (its record in its frame, links within its layer, no user
+// data, one note object per note).
+struct Seen {
+    int measure, staff, layer, position;
+    bool fresh;
+    bool operator==(const Seen& o) const {
+        return std::tie(measure, staff, layer, position, fresh) ==
+               std::tie(o.measure, o.staff, o.layer, o.position, o.fresh);
+    }
+};
+
+bool IsFresh(FCNoteEntry* entry) {
+    const EXTGF2005a* frame = entry->_GetFrame();
+    const int k = entry->_CalcTGFIndex();
+    if (frame == nullptr || k < 0 || entry->GetUserData() != nullptr) return false;
+    if (entry->GetMeasure() != frame->measure) return false;
+    if (entry->GetPrevious() != nullptr &&
+        (k == 0 || entry->GetPrevious()->_GetEntryRecord() != &frame->entries[k - 1])) {
+        return false;
+    }
+    if (entry->GetNext() != nullptr ? entry->GetNext()->_GetEntryRecord() != &frame->entries[k + 1]
+                                    : k + 1 != frame->entryCount) {
+        return false;
+    }
+    if (entry->GetPrevious() == nullptr && k != 0) return false;
+    return entry->GetCount() == frame->entries[k].noteCount;
+}
+
+}  // namespace
+
+TEST_F(FCBrowserNoteEntriesTest, EveryCellOfAWalkGetsFreshEntriesOfItsOwn) {
+    // Cells of different sizes, layers and chords one after the other; the handler marks every
+    // entry it sees with user data and makes the note objects of every other one, and deletes
+    // a rest in one cell. No cell sees anything of the cells before it, and each cell's frames
+    // are freed before the next is loaded.
+    BuildCell(doc(), 1, 1, 0, "N0:1024x2 R1024:1024 N2048:2048");
+    BuildCell(doc(), 1, 1, 1, "N0:4096");
+    BuildCell(doc(), 2, 1, 0, "R0:4096");
+    BuildCell(doc(), 1, 2, 0, "N0:512 R512:512 N1024:512x3 R1536:512 N2048:1024 R3072:1024");
+    BuildCell(doc(), 2, 2, 1, "N0:2048 N2048:2048");
+    const EREGION selection = Region(1, 1, 0, 2, 2, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    FCBrowserNoteEntries browser;
+    browser.SetDeleteNullEntries(true);
+    int marker = 0;
+    int seen = 0;
+    std::vector<Seen> visits;
+    EntryRecorder handler;
+    handler.SetSaveAfterIterate(true);
+    handler.act = [&](FCNoteEntry* entry, int) {
+        visits.push_back({entry->GetMeasure(), entry->GetStaff(), entry->GetLayerIndex(),
+                          entry->GetMeasurePos(), IsFresh(entry)});
+        EXPECT_EQ(4, host().FramesOutstanding()) << "the frames of this cell only";
+        entry->SetUserData(&marker);
+        if (++seen % 2 == 0) entry->GetCount();
+        if (entry->GetMeasure() == 2 && entry->GetMeasurePos() == 512) entry->SetDuration(0);
+        return true;
+    };
+    EXPECT_EQ(4, browser.ForEachInRegion(&handler, &region));
+    const std::vector<Seen> expected = {
+        {1, 1, 0, 0, true},    {1, 1, 0, 1024, true}, {1, 1, 0, 2048, true}, {1, 1, 1, 0, true},
+        {1, 2, 0, 0, true},    {2, 1, 0, 0, true},    {2, 1, 0, 512, true},  {2, 1, 0, 1024, true},
+        {2, 1, 0, 1536, true}, {2, 1, 0, 2048, true}, {2, 1, 0, 3072, true}, {2, 2, 1, 0, true},
+        {2, 2, 1, 2048, true},
+    };
+    EXPECT_TRUE(expected == visits);
+    EXPECT_EQ("N0:512 N1024:512x3 R1536:512 N2048:1024 R3072:1024", RenderCell(doc(), 1, 2, 0));
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+TEST_F(FCBrowserNoteEntriesTest, AWalkStartedFromAHandlerUsesACellOfItsOwn) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024 R1024:1024 N2048:2048");
+    BuildCell(doc(), 2, 2, 0, "N0:2048 N2048:2048");
+    FCBrowserNoteEntries browser;
+    browser.SetDeleteNullEntries(true);
+    EntryRecorder inner;
+    inner.SetSaveAfterIterate(true);
+    inner.act = [](FCNoteEntry* entry, int) {
+        entry->SetDuration(static_cast<int16_t>(entry->GetDuration() - 1));
+        return true;
+    };
+    EntryRecorder outer;
+    outer.SetSaveAfterIterate(true);
+    outer.act = [&](FCNoteEntry* entry, int n) {
+        if (n == 1) {
+            const EREGION innerSelection = Region(2, 2, 0, 2, 2, kRegionToMeasureEnd);
+            FCMusicRegion innerRegion(&innerSelection);
+            EXPECT_EQ(1, browser.ForEachInRegion(&inner, &innerRegion));
+            // The outer cell and its entries are as they were.
+            EXPECT_TRUE(IsFresh(entry));
+            EXPECT_EQ(1024, entry->GetNext()->GetMeasurePos());
+            entry->GetNext()->SetDuration(0);
+        }
+        return true;
+    };
+    const EREGION selection = Region(1, 1, 0, 1, 1, kRegionToMeasureEnd);
+    FCMusicRegion region(&selection);
+    EXPECT_EQ(1, browser.ForEachInRegion(&outer, &region));
+    EXPECT_EQ((std::vector<Visit>{{1, 1, 0, 0}, {1, 1, 0, 1024}, {1, 1, 0, 2048}}), outer.visits);
+    EXPECT_EQ((std::vector<Visit>{{2, 2, 0, 0}, {2, 2, 0, 2048}}), inner.visits);
+    EXPECT_EQ("N0:1024 N2048:2048", RenderCell(doc(), 1, 1, 0));
+    EXPECT_EQ("N0:2047 N2048:2047", RenderCell(doc(), 2, 2, 0));
+    EXPECT_EQ(0, host().FramesOutstanding());
+    // The browser's own cell serves the next walk as before.
+    outer.visits.clear();
+    outer.act = nullptr;
+    EXPECT_EQ(1, browser.ForEachInRegion(&outer, &region));
+    EXPECT_EQ((std::vector<Visit>{{1, 1, 0, 0}, {1, 1, 0, 2048}}), outer.visits);
+    EXPECT_EQ(0, host().FramesOutstanding());
+}

@@ -165,6 +165,140 @@ TEST_F(FCNoteEntryCellTest, DeleteAllNullEntriesRemovesRecordsFromFramesAndCell)
     }
 }
 
+// Checks that the cell's entries are exactly what fresh entry objects for its frames would
+// be, in cell order: one per record, each pointing at its record, chained within its layer,
+// with no user data and, when `notes` (which makes the note objects), one note object per
+// note.
+void ExpectFreshEntries(FCNoteEntryCell& cell, int measure, int staff, bool notes) {
+    int i = 0;
+    for (int layer = 0; layer < kMaxLayersPerCell; ++layer) {
+        EXTGF2005a* frame = cell.GetFrame(layer);
+        if (frame == nullptr) continue;
+        for (int k = 0; k < frame->entryCount; ++k, ++i) {
+            SCOPED_TRACE("layer " + std::to_string(layer) + " record " + std::to_string(k));
+            FCNoteEntry* entry = cell.GetItemAt(i);
+            ASSERT_NE(nullptr, entry);
+            EXPECT_EQ(&frame->entries[k], entry->_GetEntryRecord());
+            EXPECT_EQ(frame, entry->_GetFrame());
+            EXPECT_EQ(measure, entry->GetMeasure());
+            EXPECT_EQ(staff, entry->GetStaff());
+            EXPECT_EQ(nullptr, entry->GetUserData());
+            EXPECT_EQ(nullptr, entry->GetArticulationCache());
+            EXPECT_EQ(k > 0 ? cell.GetItemAt(i - 1) : nullptr, entry->GetPrevious());
+            EXPECT_EQ(k + 1 < frame->entryCount ? cell.GetItemAt(i + 1) : nullptr,
+                      entry->GetNext());
+            if (!notes) continue;
+            ASSERT_EQ(+frame->entries[k].noteCount, entry->GetCount());
+            for (int n = 0; n < entry->GetCount(); ++n) {
+                EXPECT_EQ(&frame->entries[k].notes[n], entry->GetItemAt(n)->GetNoteRecord());
+            }
+        }
+    }
+    EXPECT_EQ(i, cell.GetCount());
+}
+
+// Gives every entry of the cell user data and, with `notes`, every other one its note
+// objects, so that a later setup that left anything of them behind would show it.
+void MarkEntries(FCNoteEntryCell& cell, void* data, bool notes) {
+    for (int i = 0; i < cell.GetCount(); ++i) {
+        cell.GetItemAt(i)->SetUserData(data);
+        if (notes && i % 2 == 0) cell.GetItemAt(i)->GetCount();
+    }
+}
+
+TEST_F(FCNoteEntryCellTest, EntriesOfAnEarlierSetupLeaveNothingBehind) {
+    // The entry objects a load or a deletion of null entries drops may serve again for the
+    // next setup: whatever was done to them, the entries after it are as fresh ones.
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"N0:1024x2 R1024:1024 N2048:2048", "N0:4096"},             // fewer records
+        {"N0:4096", "N0:1024 R1024:1024 N2048:1024x3 R3072:1024"},  // more records
+        {"R0:2048 R2048:2048", "R0:1024 N1024:3072x2"},             // as many
+        {"N0:4096", ""},                                            // none
+    };
+    int marker = 0;
+    for (const Case& c : cases) {
+        // With note objects made, entries hold something of their own; without, nothing.
+        for (const bool notes : {false, true}) {
+            SCOPED_TRACE(std::string(c.first) + (notes ? ", notes made" : ""));
+            BuildCell(doc(), 2, 3, 0, c.first);
+            BuildCell(doc(), 2, 3, 1, "N0:2048 N2048:2048");  // a second chain after the first
+            FCNoteEntryCell cell(3, 2);
+            ASSERT_TRUE(cell.Load());
+            ExpectFreshEntries(cell, 3, 2, false);
+            MarkEntries(cell, &marker, notes);
+            BuildCell(doc(), 2, 3, 0, c.second);
+            ASSERT_TRUE(cell.Load());
+            EXPECT_EQ(c.second, testsupport::RenderFrame(cell.GetFrame(0)));
+            ExpectFreshEntries(cell, 3, 2, false);
+            // Dropped by the deletion of a null entry, then set up again.
+            MarkEntries(cell, &marker, notes);
+            cell.GetItemAt(cell.GetCount() - 1)->SetDuration(0);
+            EXPECT_TRUE(cell.DeleteAllNullEntries());
+            EXPECT_EQ("N0:2048", testsupport::RenderFrame(cell.GetFrame(1)));
+            ExpectFreshEntries(cell, 3, 2, false);
+            // Dropped without a setup, then loaded again.
+            MarkEntries(cell, &marker, notes);
+            cell.GetItemAt(0)->SetDuration(0);
+            EXPECT_TRUE(cell._DeleteNullRecords());
+            EXPECT_EQ(0, cell.GetCount());
+            ASSERT_TRUE(cell.Load());
+            ExpectFreshEntries(cell, 3, 2, true);
+        }
+    }
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
+// An entry class of a caller's own, of the size of FCNoteEntry: only its class tells it apart.
+class CountedEntry : public FCNoteEntry {
+public:
+    using FCNoteEntry::FCNoteEntry;
+    ~CountedEntry() override { ++deleted; }
+    static inline int deleted = 0;
+};
+static_assert(sizeof(CountedEntry) == sizeof(FCNoteEntry), "told apart by its class only");
+
+TEST_F(FCNoteEntryCellTest, AnElementOfADerivedClassGoesThroughItsOwnDestructor) {
+    BuildCell(doc(), 1, 1, 0, "N0:2048 R2048:2048");
+    CountedEntry::deleted = 0;
+    auto addCounted = [](FCNoteEntryCell& cell) {
+        cell.Add(new CountedEntry(&cell.GetFrame(0)->entries[0], cell.GetFrame(0), nullptr, 1));
+    };
+    {
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        addCounted(cell);
+        // As many records as the cell held objects: none of them is to serve again in place
+        // of the derived one.
+        BuildCell(doc(), 1, 1, 0, "N0:1024 R1024:1024 N2048:2048");
+        ASSERT_TRUE(cell.Load());
+        EXPECT_EQ(1, CountedEntry::deleted) << "dropped by a load";
+        ExpectFreshEntries(cell, 1, 1, false);
+
+        addCounted(cell);
+        cell.GetItemAt(1)->SetDuration(0);
+        EXPECT_TRUE(cell.DeleteAllNullEntries());
+        EXPECT_EQ(2, CountedEntry::deleted) << "dropped with the entries of a null record";
+        ExpectFreshEntries(cell, 1, 1, false);
+
+        // Added while the dropped entries wait for the next setup.
+        ASSERT_TRUE(cell.Load());
+        cell.GetItemAt(0)->SetDuration(0);
+        EXPECT_TRUE(cell._DeleteNullRecords());
+        addCounted(cell);
+        ASSERT_TRUE(cell.Load());
+        EXPECT_EQ(3, CountedEntry::deleted) << "dropped by the load after";
+        ExpectFreshEntries(cell, 1, 1, false);
+
+        addCounted(cell);
+    }
+    EXPECT_EQ(4, CountedEntry::deleted) << "deleted with the cell";
+    EXPECT_EQ(0, host().FramesOutstanding());
+}
+
 TEST_F(FCNoteEntryCellTest, ALoadAsksForTheLayerCountOnceAndKnowsTheStaffOfItsFrames) {
     // Staff 5 stands in slot 2; entries in three layers. The frames are of the slot the cell
     // found for its own staff: the host is not asked which staff stands there.
@@ -299,12 +433,9 @@ TEST_F(FCNoteEntryCellTest, ClosestPositionMeasuresDistancesBeyondThirtyTwoBits)
         long position;
         int expected;  // index of the entry found, -1 for none
     } cases[] = {
-        {"N0:1024 N1024:1024", INT32_MIN, -1},
-        {"N0:1024 N1024:1024", INT32_MIN + 1000, -1},
-        {"N2147480000:1024", INT32_MIN, -1},
-        {"N2147480000:1024", INT32_MAX, 0},
-        {"N-2147480000:1024", INT32_MIN, 0},
-        {"N-2147480000:1024", INT32_MAX, -1},
+        {"N0:1024 N1024:1024", INT32_MIN, -1}, {"N0:1024 N1024:1024", INT32_MIN + 1000, -1},
+        {"N2147480000:1024", INT32_MIN, -1},   {"N2147480000:1024", INT32_MAX, 0},
+        {"N-2147480000:1024", INT32_MIN, 0},   {"N-2147480000:1024", INT32_MAX, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cell) + " at " + std::to_string(c.position));
