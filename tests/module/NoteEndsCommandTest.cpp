@@ -95,8 +95,7 @@ const CellCase kCellCases[] = {
      "N0:512t N341:512 N683:512 R1024:3072"},
     {"LaterMemberBeforeARestOfTheSameTuplet", 0, "N0:512t N341:512 R683:512 R1024:3072",
      "N0:512t N341:512 R683:512 R1024:3072"},
-    {"NoteInATupletBeforeARest", 0, "N0:512t R341:1024 R1024:3072",
-     "N0:512t R341:1024 R1024:3072"},
+    {"NoteInATupletBeforeARest", 0, "N0:512t R341:1024 R1024:3072", "N0:512t R341:1024 R1024:3072"},
     {"NoteBeforeATupletRest", 0, "N0:384 R384:128t N512:3584", "N0:384 R384:128t N512:3584"},
     {"TupletNoteBeforeAPlainRest", 0, "N0:1024t R683:3413", "N0:1024t R683:3413"},
     {"QuintupletMembersStay", 0, "N0:256t N205:256 N410:256 R614:256 R819:256 N1024:3072",
@@ -371,6 +370,12 @@ TEST_F(NoteEndsCommandTest, TheGridLineAfterAnEndDropsTheRemainderAtEveryPositio
         {0, 513, 511, false, 1024},
         {0, 513, 510, false, 513},                 // the rest ends one unit short
         {INT32_MAX - 100, 300, 1000, false, 300},  // end beyond the 32-bit field
+        // Around +-2^30, where the work moves from 32 to 64 bits: the same lines either way.
+        {(1 << 30) - 1000, 300, 1000, false, 488},   // both positions below 2^30
+        {(1 << 30) - 300, 300, 1000, false, 300},    // end 2^30 is on the grid
+        {(1 << 30) - 100, 300, 1000, false, 612},    // the rest starts above 2^30
+        {-(1 << 30) - 100, 300, 1000, false, 1124},  // the note starts below -2^30
+        {-(1 << 30) + 100, 300, 2000, true, 1948},   // end -2^30 + 400: line -2^30 + 2048
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notePos);
