@@ -75,6 +75,13 @@ void LengthenToGridLine(FCNoteEntry* entry, FCNoteEntry* next, int32_t grid) {
     next->SetMeasurePos(static_cast<int32_t>(next->GetMeasurePos() + delta));
 }
 
+// The same in 64 bits, for positions near either end of their field. Out of line: a 64-bit
+// division is a library call on the module's target, and the common 32-bit path is then left
+// without the set-up such a call needs.
+[[gnu::noinline]] void LengthenToGridLineWide(FCNoteEntry* entry, FCNoteEntry* next, int32_t grid) {
+    LengthenToGridLine<int64_t>(entry, next, grid);
+}
+
 }  // namespace
 
 bool FCNoteEndChanger::Iterate(__FCBase* object) {
@@ -92,7 +99,7 @@ bool FCNoteEndChanger::Iterate(__FCBase* object) {
     if (IsNarrowPosition(entry->GetMeasurePos()) && IsNarrowPosition(next->GetMeasurePos())) {
         LengthenToGridLine<int32_t>(entry, next, GetGrid());
     } else {
-        LengthenToGridLine<int64_t>(entry, next, GetGrid());
+        LengthenToGridLineWide(entry, next, GetGrid());
     }
     return true;
 }

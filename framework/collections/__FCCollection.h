@@ -69,6 +69,9 @@ protected:
     }
     // Deletes the elements of slots 0 to count-1 and nulls those slots; the count stays.
     void _FreeElements();
+    // The element in slot `index`, which must be below the count: for a subclass's loops
+    // that know their bounds.
+    __FCBase* _ElementAt(int index) const { return _elements[index]; }
     // Sets the count to 0 without deleting anything: for a subclass that has just deleted
     // every element itself, the quicker way its elements' exact class allows. The array and
     // the capacity stay; the slots are not read again until refilled.

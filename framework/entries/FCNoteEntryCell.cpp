@@ -168,15 +168,19 @@ bool FCNoteEntryCell::_DeleteNullRecordsOnce(bool& found) {
         EXTGF2005a* frame = _frames[layer];
         if (frame == nullptr) continue;
         int index = 0;
-        while (frame->entries != nullptr && index < frame->entryCount) {
-            if (frame->entries[index].duration != 0) {
-                ++index;
-                continue;
-            }
+        while (frame->entries != nullptr) {
+            // Records of some length are passed over with the frame read once: nothing is
+            // called meanwhile that could change it.
+            const EXENTRY* const records = frame->entries;
+            const int count = frame->entryCount;
+            while (index < count && records[index].duration != 0) ++index;
+            if (index >= count) break;
             if (!found) {
                 // Before the first record moves: no entry object may point at a moved one.
+                // (Then the frame is read again: a derived entry's destructor is caller code.)
                 _DropEntries();
                 found = true;
+                continue;
             }
             const int before = frame->entryCount;
             FX_DeleteEXENTRY(frame, index, 1, kHostVersionWord);

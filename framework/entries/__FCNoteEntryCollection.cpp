@@ -53,7 +53,7 @@ void __FCNoteEntryCollection::_DeleteEntries() {
 
 bool __FCNoteEntryCollection::_AllEntriesBare() const {
     for (int i = 0; i < GetCount(); ++i) {
-        const __FCBase* element = __FCCollection::GetItemAt(i);
+        const __FCBase* element = _ElementAt(i);
         if (element == nullptr || typeid(*element) != typeid(FCNoteEntry)) return false;
         if (!static_cast<const FCNoteEntry*>(element)->_IsBare()) return false;
     }
@@ -86,7 +86,7 @@ bool __FCNoteEntryCollection::_AppendFrameEntries(EXTGF2005a* frame, int16_t sta
     for (int i = 0; i < count; ++i) {
         FCNoteEntry* entry;
         if (next < reuseEnd) {
-            entry = static_cast<FCNoteEntry*>(__FCCollection::GetItemAt(next++));
+            entry = static_cast<FCNoteEntry*>(_ElementAt(next++));  // below reuseEnd: held
             entry->_Remake(&records[i], frame, last, staff);
         } else {
             entry = new FCNoteEntry(&records[i], frame, last, staff);
