@@ -1,10 +1,11 @@
 // The note-entry browser: for every cell of a region it loads an entry cell, hands each entry
 // that lies inside the region to the handler and, when the handler asks for it (save after
 // iterate), deletes null entries (optionally) and saves the cell. An entry handed to Iterate
-// lives only for that cell's visit: its entry objects are deleted and its frames freed before
-// the next cell. The browser keeps one entry cell object for all the cells it visits (its
-// element array stays between cells); a walk started from inside one of its handlers uses a
-// cell of its own. Host thread only.
+// lives only for that cell's visit: the cell drops its entry objects and frees its frames
+// before the next cell. The browser keeps one entry cell object for all the cells it visits;
+// what that cell keeps between visits (its element array, the entry objects it parks for its
+// next setup, see FCNoteEntryCell) is memory only, held until the browser is destroyed. A
+// walk started from inside one of its handlers uses a cell of its own. Host thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ private:
     bool _VisitCell(FCNoteEntryCell& entries, FCIteratorHandler* handler, FCMusicRegion* region);
 
     // The entry cell the visits use in turn; between visits it holds no frames and no
-    // entries. `_cellInUse` is set during a visit.
+    // entries (only what it parks for its next setup). `_cellInUse` is set during a visit.
     FCNoteEntryCell _cell{0, 0};
     bool _cellInUse = false;
     // The host's layer count and shown layers, asked at the first cell of each walk (they

@@ -48,9 +48,9 @@ public:
     // For a maker that knows where the staff stands: `slot` is its slot in the score's list
     // (0), which the next Load then uses instead of asking the host; 0 or less: none known.
     void _SetSlotHint(int slot) { _slotHint = slot; }
-    // For an owner that keeps one cell for many cells in turn: deletes the entry objects and
-    // frees the frames, as destruction does. The cell is then empty and holds no frames, as
-    // when made; measure, staff and layer setting stay.
+    // For an owner that keeps one cell for many cells in turn: drops the entry objects (see
+    // _DropEntries) and frees the frames, as destruction would. The cell is then empty and holds no
+    // frames, as when made; measure, staff and layer setting stay.
     void _Unload() {
         _DropEntries();
         _FreeFrames();
@@ -78,9 +78,10 @@ public:
     // left at all, when their memory could not be had; the frames are untouched either way.
     bool _SetupEntries();
     // Removes the entries of duration 0 from their frames and from the cell, then sets the
-    // entries up again (earlier entry objects are gone; without memory for new ones the cell
-    // holds none, and the frames are complete all the same). False when the host kept a null
-    // record it was asked to delete: the frames then still hold entries of no length.
+    // entries up again (earlier entry objects are no longer valid; without memory for new
+    // ones the cell holds none, and the frames are complete all the same). False when the
+    // host kept a null record it was asked to delete: the frames then still hold entries of
+    // no length.
     bool DeleteAllNullEntries();
     // The first half of DeleteAllNullEntries, for an owner that saves and drops the cell next:
     // the null records go from the frames and, when there were any, every entry object goes
@@ -115,7 +116,7 @@ private:
     void _DropEntries();
     // Deletes the null records from the frames in one pass, in cell order, each at its index
     // at that moment. At the first one found, before anything moves, every entry object is
-    // deleted (they hold record addresses) and `found` is set; a cell without null records
+    // dropped (they hold record addresses) and `found` is set; a cell without null records
     // keeps its objects. Answers false when the host kept a record it was asked to delete.
     bool _DeleteNullRecordsOnce(bool& found);
 
