@@ -8,8 +8,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,15 @@ public:
     const Records* Find(int staff, int measure, int layer) const {
         if (staff < 1 || measure < 1 || layer < 0) return nullptr;
         if (static_cast<size_t>(staff) > staves_.size()) return nullptr;
-        const Layers& layers = staves_[static_cast<size_t>(staff) - 1];
+        const std::vector<Layer>& layers = staves_[static_cast<size_t>(staff) - 1];
         if (static_cast<size_t>(layer) >= layers.size()) return nullptr;
-        const Measures& measures = layers[static_cast<size_t>(layer)];
-        if (static_cast<size_t>(measure) > measures.size()) return nullptr;
-        const Records& records = measures[static_cast<size_t>(measure) - 1];
+        const size_t at = static_cast<size_t>(measure) - 1;
+        const std::vector<std::unique_ptr<Chunk>>& chunks =
+            layers[static_cast<size_t>(layer)].chunks;
+        if (at / kChunkMeasures >= chunks.size()) return nullptr;
+        const Chunk* chunk = chunks[at / kChunkMeasures].get();
+        if (chunk == nullptr) return nullptr;
+        const Records& records = (*chunk)[at % kChunkMeasures];
         return records.empty() ? nullptr : &records;
     }
     Records* Find(int staff, int measure, int layer) {
@@ -46,15 +51,19 @@ public:
     template <typename Visit>
     void ForEach(Visit&& visit) const {
         for (size_t s = 0; s < staves_.size(); ++s) {
-            const Layers& layers = staves_[s];
-            size_t measureCount = 0;
-            for (const Measures& measures : layers)
-                measureCount = std::max(measureCount, measures.size());
-            for (size_t m = 0; m < measureCount; ++m) {
-                for (size_t l = 0; l < layers.size(); ++l) {
-                    if (m >= layers[l].size() || layers[l][m].empty()) continue;
-                    visit(static_cast<int>(s) + 1, static_cast<int>(m) + 1, static_cast<int>(l),
-                          layers[l][m]);
+            const std::vector<Layer>& layers = staves_[s];
+            size_t chunkCount = 0;
+            for (const Layer& layer : layers)
+                chunkCount = std::max(chunkCount, layer.chunks.size());
+            for (size_t c = 0; c < chunkCount; ++c) {
+                for (size_t m = 0; m < kChunkMeasures; ++m) {
+                    for (size_t l = 0; l < layers.size(); ++l) {
+                        if (c >= layers[l].chunks.size() || !layers[l].chunks[c]) continue;
+                        const Records& records = (*layers[l].chunks[c])[m];
+                        if (records.empty()) continue;
+                        visit(static_cast<int>(s) + 1, static_cast<int>(c * kChunkMeasures + m) + 1,
+                              static_cast<int>(l), records);
+                    }
                 }
             }
         }
@@ -64,12 +73,21 @@ public:
     static constexpr int kMaxLayers = 100;
 
 private:
-    // Deques throughout: they grow at their end without moving what they hold.
-    // A layer's cells of one staff, index measure-1, up to the highest measure placed.
-    using Measures = std::deque<Records>;
-    using Layers = std::deque<Measures>;  // a staff's, index layer, up to the highest placed
+    // A layer's cells of one staff are kept in chunks of consecutive measures, each chunk
+    // allocated on its own: the lists above them may grow and move without moving a cell.
+    static constexpr size_t kChunkMeasures = 64;
+    using Chunk = std::array<Records, kChunkMeasures>;
+    struct Layer {
+        Layer() = default;
+        Layer(Layer&&) noexcept = default;
+        Layer& operator=(Layer&&) noexcept = default;
+        Layer(const Layer& other);
+        Layer& operator=(const Layer& other);
+        std::vector<std::unique_ptr<Chunk>>
+            chunks;  // index (measure-1) / kChunkMeasures; null: none
+    };
 
-    std::deque<Layers> staves_;  // index staff-1, up to the highest staff placed
+    std::vector<std::vector<Layer>> staves_;  // index staff-1, then layer
 };
 
 }  // namespace refhost
