@@ -142,10 +142,11 @@ void Document::SetMeasureCount(int count) {
     count = std::max(0, std::min(count, kMaxMeasureCount));
     int old = MeasureCount();
     if (count < old) {
-        std::vector<uint64_t> dropped;
-        for (const auto& item : cells_)
-            if (FromKey(item.first).measure > count) dropped.push_back(item.first);
-        for (uint64_t key : dropped) ClearCell(FromKey(key));
+        std::vector<CellAddress> dropped;
+        cells_.ForEach([&](int staff, int measure, int layer, const std::vector<EXENTRY>&) {
+            if (measure > count) dropped.push_back({staff, measure, layer});
+        });
+        for (const CellAddress& cell : dropped) ClearCell(cell);
         for (auto it = staffDurations_.begin(); it != staffDurations_.end();)
             it = it->first.second > count ? staffDurations_.erase(it) : std::next(it);
     }
@@ -245,9 +246,9 @@ void Document::Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
         if (entry.entryNumber == 0 ||
             std::binary_search(keptNumbers.begin(), keptNumbers.end(), Number(entry)))
             continue;
-        auto it = numberIndex_.find(Number(entry));
-        if (it != numberIndex_.end() && it->second == key) {
-            numberIndex_.erase(it);
+        const uint64_t* where = numberIndex_.Find(Number(entry));
+        if (where != nullptr && *where == key) {
+            numberIndex_.Erase(Number(entry));
             removed.push_back(Number(entry));
         }
     }
@@ -264,8 +265,8 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
         if (entry.entryNumber == 0) continue;
         if (seen.empty()) seen.reserve(entries.size());
         seen.push_back(Number(entry));
-        auto it = numberIndex_.find(Number(entry));
-        if (it != numberIndex_.end() && it->second != key) return false;
+        const uint64_t* where = numberIndex_.Find(Number(entry));
+        if (where != nullptr && *where != key) return false;
     }
     std::sort(seen.begin(), seen.end());
     if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return false;
@@ -291,37 +292,38 @@ const std::vector<EXENTRY>* Document::ReplaceCell(const CellAddress& cell,
     NoteNumbers(stored);
     for (EXENTRY& entry : stored)
         if (entry.entryNumber == 0) entry.entryNumber = NewEntryNumber();
-    std::vector<EXENTRY> old;
-    auto found = cells_.find(key);
-    if (found != cells_.end()) old = std::move(found->second.entries);  // replaced below
+    std::vector<EXENTRY>* place = cells_.Place(cell.staff, cell.measure, cell.layer);
+    if (place == nullptr) return nullptr;
+    std::vector<EXENTRY> old = std::move(*place);  // replaced below
     Forget(cell, old, stored);
     // A record saved here now lives here, even when a cell not yet saved still holds the
     // same number (music moved between cells by the module): the index follows the last save.
-    for (const EXENTRY& entry : stored) numberIndex_[Number(entry)] = key;
-    // Forget changed no cell, so `found` still names this cell's node.
+    for (const EXENTRY& entry : stored) numberIndex_.Set(Number(entry), key);
+    // Forget changed no cell, so `place` still names this cell's records.
     if (stored.empty()) {
-        if (found != cells_.end()) cells_.erase(found);
+        std::vector<EXENTRY>().swap(*place);
         return nullptr;
     }
-    if (found == cells_.end()) found = cells_.emplace(key, CellData{}).first;
-    found->second.entries = std::move(stored);
-    return &found->second.entries;
+    *place = std::move(stored);
+    return place;
 }
 
 void Document::ReserveEntries(size_t entries, size_t cells) {
-    numberIndex_.reserve(numberIndex_.size() + entries);
-    cells_.reserve(cells_.size() + cells);
+    const uint64_t highest = uint64_t{nextEntryNumber_} + entries;
+    if (highest <= UINT32_MAX) numberIndex_.Reserve(static_cast<uint32_t>(highest));
+    (void)cells;  // the cell table grows by whole measures by itself
 }
 
 uint32_t Document::AddEntry(const CellAddress& cell, const EXENTRY& entry) {
     if (!IsValidCell(cell)) return 0;
-    if (entry.entryNumber != 0 && numberIndex_.count(Number(entry)) != 0) return 0;
+    if (entry.entryNumber != 0 && numberIndex_.Find(Number(entry)) != nullptr) return 0;
     EXENTRY stored = entry;
     if (stored.entryNumber == 0) stored.entryNumber = NewEntryNumber();
     NoteNumbers({stored});
-    uint64_t key = Key(cell);
-    cells_[key].entries.push_back(stored);
-    numberIndex_[Number(stored)] = key;
+    std::vector<EXENTRY>* place = cells_.Place(cell.staff, cell.measure, cell.layer);
+    if (place == nullptr) return 0;
+    place->push_back(stored);
+    numberIndex_.Set(Number(stored), Key(cell));
     return stored.entryNumber;
 }
 
@@ -331,9 +333,9 @@ std::vector<EXENTRY> Document::CellEntries(const CellAddress& cell) const {
 }
 
 const std::vector<EXENTRY>* Document::Entries(const CellAddress& cell) const {
-    auto it = cells_.find(Key(cell));
-    if (it == cells_.end() || !IsValidCell(cell)) return nullptr;
-    return &it->second.entries;
+    const std::vector<EXENTRY>* entries = cells_.Find(cell.staff, cell.measure, cell.layer);
+    if (entries == nullptr || !IsValidCell(cell)) return nullptr;
+    return entries;
 }
 
 std::vector<EXTGFTUPLET> Document::CellTuplets(const CellAddress& cell) const {
@@ -359,28 +361,30 @@ std::vector<EXTGFTUPLET> Document::TupletsOf(const std::vector<EXENTRY>& entries
 }
 
 void Document::ClearCell(const CellAddress& cell) {
-    auto it = cells_.find(Key(cell));
-    if (it == cells_.end()) return;
-    std::vector<EXENTRY> old = std::move(it->second.entries);
-    cells_.erase(it);
+    std::vector<EXENTRY>* place = cells_.Find(cell.staff, cell.measure, cell.layer);
+    if (place == nullptr) return;
+    std::vector<EXENTRY> old = std::move(*place);
+    std::vector<EXENTRY>().swap(*place);
     Forget(cell, old, {});
 }
 
 int Document::EntryCount() const {
     size_t count = 0;
-    for (const auto& item : cells_) count += item.second.entries.size();
+    cells_.ForEach(
+        [&](int, int, int, const std::vector<EXENTRY>& entries) { count += entries.size(); });
     return static_cast<int>(count);
 }
 
 bool Document::FindEntry(uint32_t entryNumber, CellAddress* cell, int* index) const {
-    auto it = numberIndex_.find(entryNumber);
-    if (it == numberIndex_.end()) return false;
-    auto found = cells_.find(it->second);
-    if (found == cells_.end()) return false;
-    const std::vector<EXENTRY>& entries = found->second.entries;
+    const uint64_t* key = numberIndex_.Find(entryNumber);
+    if (key == nullptr) return false;
+    const CellAddress where = FromKey(*key);
+    const std::vector<EXENTRY>* found = cells_.Find(where.staff, where.measure, where.layer);
+    if (found == nullptr) return false;
+    const std::vector<EXENTRY>& entries = *found;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].entryNumber != entryNumber) continue;
-        if (cell) *cell = FromKey(it->second);
+        if (cell) *cell = where;
         if (index) *index = static_cast<int>(i);
         return true;
     }
@@ -389,8 +393,9 @@ bool Document::FindEntry(uint32_t entryNumber, CellAddress* cell, int* index) co
 
 std::vector<uint32_t> Document::DuplicateEntryNumbers() const {
     std::map<uint32_t, int> counts;
-    for (const auto& item : cells_)
-        for (const EXENTRY& entry : item.second.entries) ++counts[Number(entry)];
+    cells_.ForEach([&](int, int, int, const std::vector<EXENTRY>& entries) {
+        for (const EXENTRY& entry : entries) ++counts[Number(entry)];
+    });
     std::vector<uint32_t> duplicates;
     for (const auto& item : counts)
         if (item.second > 1 || item.first == 0) duplicates.push_back(item.first);
@@ -400,17 +405,16 @@ std::vector<uint32_t> Document::DuplicateEntryNumbers() const {
 bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int count) {
     if (!IsValidCell(cell) || count < 0 || (count > 0 && records == nullptr)) return false;
     uint64_t key = Key(cell);
-    auto found = cells_.find(key);
-    if (found != cells_.end() && count > 0 &&
-        SameNumbers(found->second.entries, records, static_cast<size_t>(count))) {
+    std::vector<EXENTRY>* found = cells_.Find(cell.staff, cell.measure, cell.layer);
+    if (found != nullptr && count > 0 && SameNumbers(*found, records, static_cast<size_t>(count))) {
         // The cell's own entries saved again (edited, not added or removed): the records are
         // written over the stored ones; no entry leaves and none needs a fresh number.
-        std::vector<EXENTRY>& entries = found->second.entries;
+        std::vector<EXENTRY>& entries = *found;
         std::memmove(entries.data(), records, sizeof(EXENTRY) * static_cast<size_t>(count));
         NoteNumbers(entries);
         // The index follows the last save (as in ReplaceCell), also for a number that another cell
         // has saved since this one.
-        for (const EXENTRY& entry : entries) numberIndex_[Number(entry)] = key;
+        for (const EXENTRY& entry : entries) numberIndex_.Set(Number(entry), key);
         return true;
     }
     ReplaceCell(cell, std::vector<EXENTRY>(records, records + count));

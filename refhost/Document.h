@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "hostapi/EnigmaLayouts.h"
+#include "refhost/CellTable.h"
+#include "refhost/NumberIndex.h"
 
 namespace refhost {
 
@@ -264,9 +266,6 @@ public:
     bool PasteMusic(const MusicClip& clip, const ECELLPOS& at);
 
 private:
-    struct CellData {
-        std::vector<EXENTRY> entries;
-    };
     struct Tuplet {
         int number;
         EXTGFTUPLET record;  // entryIndex is meaningless here; the rest is carried
@@ -293,16 +292,8 @@ private:
     std::map<std::pair<int, int>, int32_t> staffDurations_;
     int maxLayers_ = kDefaultMaxLayers;
     std::vector<bool> layerShown_;
-    // The standard hash of a 64-bit key keeps only its low 32 bits where size_t has 32: every
-    // staff's cell of one measure and layer would share a bucket. The staff is mixed in.
-    struct CellKeyHash {
-        size_t operator()(uint64_t key) const {
-            return static_cast<size_t>(key) ^
-                   static_cast<size_t>((key >> 32) * 0x9E3779B97F4A7C15ull >> 16);
-        }
-    };
-    std::unordered_map<uint64_t, CellData, CellKeyHash> cells_;
-    std::unordered_map<uint32_t, uint64_t> numberIndex_;  // entry number -> cell key
+    CellTable cells_;
+    NumberIndex numberIndex_;  // entry number -> cell key
     std::unordered_map<uint32_t, std::vector<Tuplet>> tuplets_;
     uint32_t nextEntryNumber_ = 1;
     bool hasSelection_ = false;

@@ -43,27 +43,30 @@ std::string Document::DescribeDifference(const Document& other) const {
     if (maxLayers_ != other.maxLayers_ || layerShown_ != other.layerShown_)
         return "layer settings differ";
 
-    // Cells: a cell without entries is the same as no cell.
+    // Cells, by staff, measure and layer: a cell without entries is the same as no cell.
+    std::string difference;
     int filled = 0;
-    for (const auto& item : cells_) {
-        if (item.second.entries.empty()) continue;
+    cells_.ForEach([&](int staff, int measure, int layer, const std::vector<EXENTRY>& entries) {
         ++filled;
-        const CellAddress cell = FromKey(item.first);
-        auto found = other.cells_.find(item.first);
-        if (found == other.cells_.end() ||
-            found->second.entries.size() != item.second.entries.size())
-            return "entries of " + CellName(cell) + " differ in number";
-        for (size_t i = 0; i < item.second.entries.size(); ++i) {
-            if (!SameBytes(item.second.entries[i], found->second.entries[i])) {
+        if (!difference.empty()) return;
+        const CellAddress cell{staff, measure, layer};
+        const std::vector<EXENTRY>* found = other.cells_.Find(staff, measure, layer);
+        if (found == nullptr || found->size() != entries.size()) {
+            difference = "entries of " + CellName(cell) + " differ in number";
+            return;
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!SameBytes(entries[i], (*found)[i])) {
                 std::ostringstream out;
                 out << "entry " << i << " of " << CellName(cell) << " differs";
-                return out.str();
+                difference = out.str();
+                return;
             }
         }
-    }
+    });
+    if (!difference.empty()) return difference;
     int otherFilled = 0;
-    for (const auto& item : other.cells_)
-        if (!item.second.entries.empty()) ++otherFilled;
+    other.cells_.ForEach([&](int, int, int, const std::vector<EXENTRY>&) { ++otherFilled; });
     if (filled != otherFilled) return "the other document has entries in more cells";
 
     // Tuplets by entry number; the stored entry index carries no meaning.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -140,6 +141,21 @@ struct VoiceState {
     std::string problem;   // why it cannot be imported; empty while it can
     std::vector<ImportedEntry> entries;
     std::vector<Rational> entryDurations;  // exact durations, for chord checks
+
+    // Starts the state of a new voice, keeping the memory of the lists and texts.
+    void Reset(const std::string& newLabel, int newStaff) {
+        label = newLabel;
+        staff = newStaff;
+        order = 0;
+        lastStream = -2;
+        end = Rational{};
+        divisions = 0;
+        piece = 0;
+        tupletDepth = 0;
+        problem.clear();
+        entries.clear();
+        entryDurations.clear();
+    }
 };
 
 struct PartState {
@@ -183,6 +199,14 @@ private:
     ImportedScore& score_;
     AttributeReader attributes_{score_};               // read in the same pass
     std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
+    // Voice states of measures read before, for the voices of the next ones: their lists keep
+    // their memory, so a voice's entries are not grown step by step in every measure.
+    std::vector<std::unique_ptr<VoiceState>> spareVoices_;
+    // Gives the measure's voice states to the spares.
+    void DropVoices() {
+        for (auto& voice : voices_) spareVoices_.push_back(std::move(voice));
+        voices_.clear();
+    }
 };
 
 // Where an element's start tag begins in the text the document was parsed from.
@@ -382,9 +406,14 @@ VoiceState* Importer::VoiceFor(const std::string& label, int staff, long stream)
         if (voice->lastStream == stream - 1) continuing = voice.get();  // a note across staves
     }
     if (continuing) return continuing;
-    auto voice = std::make_unique<VoiceState>();
-    voice->label = label;
-    voice->staff = staff;
+    std::unique_ptr<VoiceState> voice;
+    if (spareVoices_.empty()) {
+        voice = std::make_unique<VoiceState>();
+    } else {
+        voice = std::move(spareVoices_.back());
+        spareVoices_.pop_back();
+    }
+    voice->Reset(label, staff);
     for (auto& other : voices_)
         if (other->staff == staff) ++voice->order;
     voices_.push_back(std::move(voice));
@@ -538,7 +567,7 @@ void Importer::ReportUnseenEnds(const VoiceState& voice, const PartState& part, 
 }
 
 void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
-    voices_.clear();
+    DropVoices();
     attributes_.StartMeasure();
     std::string measureNumber = measure.attribute("number").value();
     Rational cursor;
@@ -787,10 +816,13 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         layer.partId = part.id;
         layer.voice = voice->label;
         layer.measureNumber = measureNumber;
-        layer.entries = std::move(voice->entries);
+        // Moved into a list of their own size: the voice's list keeps its room for the next
+        // measure, and the score keeps no room it does not use.
+        layer.entries.assign(std::make_move_iterator(voice->entries.begin()),
+                             std::make_move_iterator(voice->entries.end()));
         score_.layers.push_back(std::move(layer));
     }
-    voices_.clear();
+    DropVoices();
 }
 
 }  // namespace
