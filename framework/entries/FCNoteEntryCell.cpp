@@ -139,10 +139,14 @@ bool FCNoteEntryCell::_SetupEntries() {
 }
 
 void FCNoteEntryCell::_DropEntries() {
+#ifndef FX_BLOCK_POOL_OFF
+    // Under the address sanitizer nothing is parked, as no memory block is pooled: an entry
+    // object used after its cell dropped it is then caught, not read as another record.
     if (GetCount() != 0 && _spares.GetCount() == 0 && _AllEntriesBare()) {
         _SwapElements(_spares);
         return;
     }
+#endif
     _DeleteEntries();
 }
 
