@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -99,30 +101,76 @@ void DrawBar(std::ostream& err, size_t done, size_t total, const std::string& na
         << " " << shown << "\x1b[K" << std::flush;
 }
 
+// A worker process: it takes score numbers from its task pipe, one at a time, and answers
+// each with the score's packed outcome, its length first, on its result pipe. It ends when
+// the task pipe closes. The parent holds the other ends of both pipes.
 struct Worker {
     pid_t pid = -1;
-    int fd = -1;
-    size_t index = 0;
-    std::string bytes;
+    int tasks = -1;    // the parent's end: score numbers go out here
+    int results = -1;  // the parent's end: outcomes come in here
+    bool busy = false;
+    size_t index = 0;   // the score it works on, while busy
+    std::string bytes;  // what it sent so far of the outcome it works on
 };
 
-// The outcome of a worker that ended: what it sent, or a failure when it sent nothing whole.
-FileOutcome Collect(Worker& worker, const std::string& input, const std::string& output) {
-    int status = 0;
-    while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+// Writes all of `size` bytes; false when the other end is gone.
+bool WriteAll(int fd, const char* data, size_t size) {
+    for (size_t at = 0; at < size;) {
+        ssize_t n = ::write(fd, data + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
     }
+    return true;
+}
+
+// Reads exactly `size` bytes; false at the end of the pipe or on an error.
+bool ReadAll(int fd, char* data, size_t size) {
+    for (size_t at = 0; at < size;) {
+        ssize_t n = ::read(fd, data + at, size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Takes the first whole message (an outcome, packed) off what a worker sent; false while it
+// has sent none whole.
+bool TakeMessage(std::string& bytes, std::string& message) {
+    uint32_t size = 0;
+    if (bytes.size() < sizeof size) return false;
+    std::memcpy(&size, bytes.data(), sizeof size);
+    if (bytes.size() - sizeof size < size) return false;
+    message.assign(bytes, sizeof size, size);
+    bytes.erase(0, sizeof size + size);
+    return true;
+}
+
+// Waits for a worker that ended; its exit status.
+int Reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The failure of a score whose run did not tell how it went: `why` says what happened.
+FileOutcome Abandoned(const std::string& why, const std::string& input, const std::string& output) {
     FileOutcome outcome;
-    if (UnpackOutcome(worker.bytes, outcome) && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return outcome;
-    outcome = FileOutcome();
     outcome.input = input;
     outcome.output = output;
     outcome.code = kExitInput;
-    outcome.error = input + ": the run ended abnormally (" +
-                    (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                         : "exit " + std::to_string(WEXITSTATUS(status))) +
-                    "); nothing was written";
+    outcome.error = input + ": " + why + "; nothing was written";
     return outcome;
+}
+
+// What the exit status of a worker that ended while working on a score says.
+std::string AbnormalEnd(int status) {
+    return "the run ended abnormally (" +
+           (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status))) +
+           ")";
 }
 
 }  // namespace
@@ -172,88 +220,158 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
                      [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
 
     std::vector<FileOutcome> outcomes(scores.size());
+    // Each score runs in a worker process, so that one that crashes takes no other score with
+    // it. A worker serves score after score: starting a process per score would cost the run
+    // a fork, and the child its first touches of memory, for every score.
+    auto serve = [&](int tasks, int results) {
+        for (;;) {
+            uint32_t number = 0;
+            if (!ReadAll(tasks, reinterpret_cast<char*>(&number), sizeof number)) ::_exit(0);
+            if (number >= scores.size()) ::_exit(1);  // not a score of this run
+            const size_t score = number;
+            FileOutcome outcome;
+            const std::string output = outputOf(score);
+            if (writes && !MakeFolders(ParentOf(output))) {
+                outcome.input = inputOf(score);
+                outcome.output = output;
+                outcome.code = kExitInput;
+                outcome.error =
+                    ParentOf(output) + ": cannot make the folder: " + std::strerror(errno);
+            } else {
+                ProcessScore(module, commands, commandIndex, options, inputOf(score), output,
+                             outcome);
+            }
+            std::string bytes = PackOutcome(outcome);
+            const uint32_t size = static_cast<uint32_t>(bytes.size());
+            bytes.insert(0, reinterpret_cast<const char*>(&size), sizeof size);
+            if (!WriteAll(results, bytes.data(), bytes.size())) ::_exit(1);
+        }
+    };
+    // A task written to a worker that has gone must not end the run: the write then fails.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
     std::vector<Worker> active;
-    size_t next = 0, done = 0;
-    out.flush();
-    err.flush();
+    auto start = [&]() {
+        int tasks[2], results[2];
+        if (::pipe(tasks) != 0) return false;
+        if (::pipe(results) != 0) {
+            ::close(tasks[0]);
+            ::close(tasks[1]);
+            return false;
+        }
+        out.flush();
+        err.flush();
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::sigaction(SIGPIPE, &previous, nullptr);
+            ::close(tasks[1]);
+            ::close(results[0]);
+            // Only the parent may hold the other workers' pipes: a task pipe this worker kept
+            // open would never close for its own worker.
+            for (const Worker& other : active) {
+                ::close(other.tasks);
+                ::close(other.results);
+            }
+            serve(tasks[0], results[1]);
+        }
+        ::close(tasks[0]);
+        ::close(results[1]);
+        if (pid < 0) {
+            ::close(tasks[1]);
+            ::close(results[0]);
+            return false;
+        }
+        Worker worker;
+        worker.pid = pid;
+        worker.tasks = tasks[1];
+        worker.results = results[0];
+        active.push_back(worker);
+        return true;
+    };
+    size_t done = 0;
+    auto finish = [&](size_t index, FileOutcome outcome) {
+        outcomes[index] = std::move(outcome);
+        ++done;
+        if (bar)
+            DrawBar(err, done, scores.size(), scores[index]);
+        else
+            out << scores[index] << ": " << OneLine(outcomes[index]) << "\n" << std::flush;
+    };
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    size_t next = 0;
     while (next < scores.size() || !active.empty()) {
-        while (next < scores.size() && active.size() < jobs) {
-            int ends[2];
-            if (::pipe(ends) != 0) break;
-            std::fflush(nullptr);
-            const size_t score = order[next];
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(ends[0]);
-                for (const Worker& other : active) ::close(other.fd);
-                FileOutcome outcome;
-                std::string output = outputOf(score);
-                if (writes && !MakeFolders(ParentOf(output))) {
-                    outcome.input = inputOf(score);
-                    outcome.output = output;
-                    outcome.code = kExitInput;
-                    outcome.error = ParentOf(output) + ": cannot make the folder: " +
-                                    std::strerror(errno);
-                } else {
-                    ProcessScore(module, commands, commandIndex, options, inputOf(score), output,
-                                 outcome);
-                }
-                std::string bytes = PackOutcome(outcome);
-                for (size_t at = 0; at < bytes.size();) {
-                    ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) ::_exit(1);
-                    at += static_cast<size_t>(n);
-                }
-                ::_exit(0);
-            }
-            ::close(ends[1]);
-            if (pid < 0) {
-                ::close(ends[0]);
-                break;
-            }
-            Worker worker;
-            worker.pid = pid;
-            worker.fd = ends[0];
-            worker.index = score;
-            ++next;
-            active.push_back(worker);
+        while (active.size() < jobs && next < scores.size() && start()) {
         }
         if (active.empty()) {
+            ::sigaction(SIGPIPE, &previous, nullptr);
             err << "noteends: cannot start a worker process: " << std::strerror(errno) << "\n";
             return kExitInput;
         }
+        // Idle workers get the next scores; those with none left are told to end.
+        for (Worker& worker : active) {
+            if (worker.busy || worker.tasks < 0) continue;
+            if (next >= scores.size()) {
+                ::close(worker.tasks);
+                worker.tasks = -1;
+                continue;
+            }
+            const size_t score = order[next++];
+            const uint32_t number = static_cast<uint32_t>(score);
+            if (!WriteAll(worker.tasks, reinterpret_cast<const char*>(&number), sizeof number)) {
+                // The worker is gone: the score fails rather than wait for another worker, so
+                // that workers that cannot run cannot keep the run going round.
+                ::close(worker.tasks);
+                worker.tasks = -1;
+                finish(score, Abandoned("the worker process ended before it could start",
+                                        inputOf(score), outputOf(score)));
+                continue;
+            }
+            worker.busy = true;
+            worker.index = score;
+        }
         std::vector<pollfd> waits;
-        for (const Worker& worker : active) waits.push_back(pollfd{worker.fd, POLLIN, 0});
+        for (const Worker& worker : active) waits.push_back(pollfd{worker.results, POLLIN, 0});
         if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR) break;
         for (size_t w = 0; w < active.size();) {
+            Worker& worker = active[w];
             if (!(waits[w].revents & (POLLIN | POLLHUP | POLLERR))) {
                 ++w;
                 continue;
             }
             char chunk[16384];
-            ssize_t n = ::read(active[w].fd, chunk, sizeof chunk);
+            ssize_t n = ::read(worker.results, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) {
                 ++w;
                 continue;
             }
             if (n > 0) {
-                active[w].bytes.append(chunk, static_cast<size_t>(n));
+                worker.bytes.append(chunk, static_cast<size_t>(n));
+                std::string message;
+                if (worker.busy && TakeMessage(worker.bytes, message)) {
+                    worker.busy = false;
+                    FileOutcome outcome;
+                    if (!UnpackOutcome(message, outcome)) {
+                        outcome = Abandoned("the run's outcome could not be read",
+                                            inputOf(worker.index), outputOf(worker.index));
+                    }
+                    finish(worker.index, std::move(outcome));
+                }
                 ++w;
                 continue;
             }
-            ::close(active[w].fd);
-            size_t index = active[w].index;
-            outcomes[index] = Collect(active[w], inputOf(index), outputOf(index));
-            ++done;
-            if (bar)
-                DrawBar(err, done, scores.size(), scores[index]);
-            else
-                out << scores[index] << ": " << OneLine(outcomes[index]) << "\n" << std::flush;
+            // The worker ended: told to, or while working on a score, which then failed.
+            ::close(worker.results);
+            if (worker.tasks >= 0) ::close(worker.tasks);
+            const int status = Reap(worker.pid);
+            if (worker.busy)
+                finish(worker.index, Abandoned(AbnormalEnd(status), inputOf(worker.index),
+                                               outputOf(worker.index)));
             active.erase(active.begin() + static_cast<long>(w));
             waits.erase(waits.begin() + static_cast<long>(w));
         }
     }
+    ::sigaction(SIGPIPE, &previous, nullptr);
     if (bar) err << "\n";
 
     long changed = 0, unchanged = 0, failed = 0, partial = 0, lengthened = 0, shortened = 0,
