@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ToolTestSupport.h"
@@ -105,6 +107,41 @@ TEST_F(FolderTest, EveryScoreBelowTheFolderIsProcessedIntoTheSameTreeAndFailures
         << report;
     EXPECT_NE(report.find("\"status\": \"failed\""), std::string::npos);
     EXPECT_NE(report.find("\"status\": \"unchanged\""), std::string::npos);
+}
+
+// Scores run in worker processes that serve one score after another: a worker that dies on a
+// score fails that score alone, and the others, before and after it, still run.
+TEST_F(FolderTest, AWorkerThatDiesFailsOnlyTheScoreItWasOn) {
+    const std::string oneMeasure = Score(Measure(1, Attributes(4) + Note("C4", 16, "whole")));
+    const std::string twoMeasures = Score(Measure(1, Attributes(4) + Note("C4", 16, "whole")) +
+                                          Measure(2, Note("D4", 16, "whole")));
+    const char* names[] = {"a.musicxml", "b.musicxml", "c.musicxml", "d.musicxml",
+                           "e.musicxml", "f.musicxml", "g.musicxml"};
+    const bool dies[] = {false, true, false, true, true, false, false};
+    for (size_t i = 0; i < std::size(names); ++i)
+        Write(std::string("in/") + names[i], dies[i] ? twoMeasures : oneMeasure);
+    for (const char* jobs : {"1", "2"}) {
+        out_.str("");
+        err_.str("");
+        const int code = noteends::RunTool(
+            {"run", "--module", std::string(FX_BINARY_DIR) + "/AbortingModule.so", "--command", "0",
+             "-j", jobs, Path("in"), "-o", Path(std::string("out") + jobs)},
+            nullptr, out_, err_);
+        EXPECT_EQ(code, noteends::kExitInput) << jobs;
+        const std::string out = out_.str();
+        for (size_t i = 0; i < std::size(names); ++i) {
+            const std::string line = std::string(names[i]) + ": ";
+            const std::string expected =
+                dies[i] ? line + "FAILED: " + Path(std::string("in/") + names[i]) +
+                              ": the run ended abnormally (signal " + std::to_string(SIGKILL) +
+                              "); nothing was written\n"
+                        : line + "unchanged\n";
+            EXPECT_NE(out.find(expected), std::string::npos) << jobs << "\n" << out;
+            EXPECT_EQ(Exists(Path(std::string("out") + jobs + "/" + names[i])), !dies[i]);
+        }
+        EXPECT_NE(out.find("7 scores: 0 changed, 4 unchanged, 3 failed"), std::string::npos) << out;
+        EXPECT_NE(err_.str().find("3 score(s) failed:"), std::string::npos) << err_.str();
+    }
 }
 
 TEST_F(FolderTest, DryRunAndCheckWriteNothingAndCheckTellsWhetherAChangeIsDue) {
