@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <utility>
 
 #include "platform/Registry.h"
@@ -198,13 +197,17 @@ std::unique_ptr<DocumentExtension> RecordStore::Clone() const {
 }
 
 void RecordStore::OnEntriesRemoved(const std::vector<uint32_t>& entryNumbers) {
-    const std::set<uint32_t> gone(entryNumbers.begin(), entryNumbers.end());
     for (auto& tagRecords : records_) {
         const Kind* kind = FindKind(tagRecords.first);
         if (kind == nullptr || !kind->entryDetail) continue;
         Records& records = tagRecords.second;
-        for (auto it = records.begin(); it != records.end();)
-            it = gone.count(it->first.EntryNumber()) ? records.erase(it) : std::next(it);
+        if (records.empty()) continue;
+        // An entry's records lie together, keys ordered by its number's two words first: each
+        // number's run is found and erased without walking the other entries' records.
+        for (uint32_t number : entryNumbers) {
+            auto it = records.lower_bound(RecordKey::Entry(number, 0));
+            while (it != records.end() && it->first.EntryNumber() == number) it = records.erase(it);
+        }
     }
 }
 

@@ -280,11 +280,31 @@ TEST_F(RecordStoreTest, EntryDetailsLeaveTheDocumentWithTheirEntry) {
     entry.duration = 1024;
     const uint32_t number = doc().AddEntry({1, 1, 0}, entry);
     ASSERT_NE(number, 0u);
-    store().Put(kDetailTag, RecordKey::Entry(number, 0), Bytes({1}));
-    store().Put(kDetailTag, RecordKey::Entry(number + 1000, 0), Bytes({2}));
+    const uint32_t second = doc().AddEntry({1, 1, 0}, entry);
+    ASSERT_NE(second, 0u);
+    // Every record of a removed entry goes (any inci, any fourth word); records of other
+    // numbers stay, also those that share one of the number's two words or lie next to it.
+    struct Case {
+        uint32_t number;
+        uint16_t inci, word4;
+        bool kept;
+    } cases[] = {
+        {number, 0, 0, false},       {number, 1, 0, false},          {number, 2, 7, false},
+        {second, 0, 0, false},       {second, 5, 0xFFFF, false},     {number + 1000, 0, 0, true},
+        {number - 1, 3, 0, true},    {number + 0x10000, 0, 0, true}, {second + 0x10000, 1, 0, true},
+        {second + 1000, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        RecordKey key = RecordKey::Entry(c.number, c.inci);
+        key.word4 = c.word4;
+        store().Put(kDetailTag, key, Bytes({1}));
+    }
     doc().ClearCell({1, 1, 0});
-    EXPECT_FALSE(store().Has(kDetailTag, RecordKey::Entry(number, 0)));
-    EXPECT_TRUE(store().Has(kDetailTag, RecordKey::Entry(number + 1000, 0)));
+    for (const Case& c : cases) {
+        RecordKey key = RecordKey::Entry(c.number, c.inci);
+        key.word4 = c.word4;
+        EXPECT_EQ(store().Has(kDetailTag, key), c.kept) << c.number << "/" << c.inci;
+    }
 }
 
 TEST_F(RecordStoreTest, CancellingAnEditRestoresTheRecordsOfItsStart) {
