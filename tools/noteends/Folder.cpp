@@ -290,8 +290,10 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
         return true;
     };
     size_t done = 0;
+    std::vector<bool> finished(scores.size(), false);
     auto finish = [&](size_t index, FileOutcome outcome) {
         outcomes[index] = std::move(outcome);
+        finished[index] = true;
         ++done;
         if (bar)
             DrawBar(err, done, scores.size(), scores[index]);
@@ -332,7 +334,22 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
         }
         std::vector<pollfd> waits;
         for (const Worker& worker : active) waits.push_back(pollfd{worker.results, POLLIN, 0});
-        if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR) break;
+        if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR) {
+            // The workers cannot be waited for: they are let go (a worker told to end, or
+            // writing to a closed pipe, ends), and every score without an outcome fails.
+            const std::string why =
+                std::string("the run could not wait for its worker: ") + std::strerror(errno);
+            for (Worker& worker : active) {
+                if (worker.tasks >= 0) ::close(worker.tasks);
+                ::close(worker.results);
+                Reap(worker.pid);
+            }
+            active.clear();
+            for (size_t score = 0; score < scores.size(); ++score)
+                if (!finished[score])
+                    finish(score, Abandoned(why, inputOf(score), outputOf(score)));
+            break;
+        }
         for (size_t w = 0; w < active.size();) {
             Worker& worker = active[w];
             if (!(waits[w].revents & (POLLIN | POLLHUP | POLLERR))) {
