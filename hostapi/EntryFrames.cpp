@@ -62,11 +62,14 @@ void MirrorNoteIds(EXENTRY& entry, int count) {
     }
 }
 
-// Step 4: slots past the note count hold zero bytes.
+// Step 4: slots past the note count hold zero bytes. The slots lie one after another in the
+// record: they are cleared together.
 void ZeroUnusedNoteSlots(EXENTRY& entry, int count) {
-    for (int i = count; i < kMaxNotesPerEntry; ++i) {
-        std::memset(&entry.notes[i], 0, sizeof(EXNOTE));
+    if (count >= kMaxNotesPerEntry) {
+        return;
     }
+    std::memset(&entry.notes[count], 0,
+                sizeof(EXNOTE) * static_cast<size_t>(kMaxNotesPerEntry - count));
 }
 
 // Step 5: a rest gets one created note record and the default-rest flag.
