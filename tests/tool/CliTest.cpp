@@ -769,7 +769,10 @@ TEST_F(CliTest, DashWritesTheScoreToStandardOutputAndTheSummaryToErrors) {
 }
 
 TEST_F(CliTest, SignalDuringAWriteRemovesTheTemporaryFile) {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // Forked, not run again from the start: the child writes into this fixture's own folder,
+    // which is the one checked below, and no second program start is needed (where 32-bit
+    // programs run only under an emulator, the kernel cannot start one again by itself).
+    ::testing::FLAGS_gtest_death_test_style = "fast";
     std::string target = Path("big.xml");
     // The child writes a large file on a thread and ends itself by SIGTERM as soon as the
     // temporary shows; a write that finishes first is simply tried again.
