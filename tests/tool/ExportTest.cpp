@@ -170,6 +170,54 @@ TEST_F(ExportTest, EveryNoteOfALengthenedChordIsRewrittenAndAHiddenRestStaysAFor
     EXPECT_EQ(summary_.shortened, 1);
 }
 
+TEST_F(ExportTest, NotesNeverDrawnThatNameNoValueGetANewDurationAlone) {
+    // Notes that only sound (print-object="no", no <type>), as exporters write for playback:
+    // their new length is a new <duration>, with no note value added, on every note of the
+    // chord. A note that is drawn gets its note value as any other.
+    auto unnamed = [](std::string note, bool unseen) {
+        note.erase(note.find("        <type>"),
+                   note.find("      </note>") - note.find("        <type>"));
+        if (unseen) note.replace(note.find("<note>"), 6, "<note print-object=\"no\">");
+        return note;
+    };
+    auto forward = [](int duration) {
+        return "      <forward>\n        <duration>" + std::to_string(duration) +
+               "</duration>\n        <voice>1</voice>\n      </forward>\n";
+    };
+    auto chord = [&](int duration, bool unseen) {
+        return unnamed(Note("C4", duration, "quarter"), unseen) +
+               unnamed(Note("E4", duration, "quarter").replace(12, 0, "\n        <chord/>"),
+                       unseen);
+    };
+    const std::string tail = Note("G4", 8, "half");
+    struct Case {
+        const char* what;
+        int forwardAfter;  // divisions left to the <forward>; 0: used up
+        int noteAfter;
+    } cases[] = {{"the forward shrinks", 2, 6}, {"the forward is used up", 0, 8}};
+    for (const Case& c : cases) {
+        SetUp();
+        Import(Score(Measure(1, Attributes(4) + chord(5, true) + forward(3) + tail)));
+        Change(1, 1, 0,
+               {{0, c.noteAfter * 256}, {c.noteAfter * 256, c.forwardAfter * 256}, {2048, 2048}});
+        std::string expected = Attributes(4) + chord(c.noteAfter, true) +
+                               (c.forwardAfter ? forward(c.forwardAfter) : "") + tail;
+        EXPECT_EQ(Export(), Score(Measure(1, expected))) << c.what;
+        EXPECT_EQ(summary_.lengthened, 1) << c.what;
+        for (const auto& skipped : summary_.unwritten)
+            ADD_FAILURE() << c.what << ": " << skipped.reason;
+    }
+    SetUp();
+    Import(Score(Measure(1, Attributes(4) + chord(5, false) + forward(3) + tail)));
+    Change(1, 1, 0, {{0, 1536}, {1536, 512}, {2048, 2048}});
+    EXPECT_EQ(Export(),
+              Score(Measure(1, Attributes(4) + Note("C4", 6, "quarter", "1", "        <dot/>\n") +
+                                   Note("E4", 6, "quarter", "1", "        <dot/>\n")
+                                       .replace(12, 0, "\n        <chord/>") +
+                                   forward(2) + tail)));
+    for (const auto& skipped : summary_.unwritten) ADD_FAILURE() << skipped.reason;
+}
+
 TEST_F(ExportTest, ChangesTheTextCannotHoldAreReportedAndNotWritten) {
     struct Case {
         const char* what;

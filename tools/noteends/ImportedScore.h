@@ -31,7 +31,9 @@ struct ExactUnits {
 struct ImportedEntry {
     uint32_t entryNumber = 0;  // the document's number, known once the document is built
     bool rest = false;
-    bool hidden = false;                   // a <forward>: a rest nobody sees
+    // Never drawn and naming no note value: a <forward>, or notes or a rest with
+    // print-object="no" and no <type>. A new length is written as a new <duration> alone.
+    bool hidden = false;
     bool cue = false;                      // a cue note or rest: the command never changes it
     bool graceAfter = false;               // grace notes stand between it and the next entry
     int tuplets = 0;                       // nesting depth of the tuplets it belongs to

@@ -492,7 +492,8 @@ namespace {
 
 // Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
 // new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
-// value cannot hold it; a <forward> gets its new <duration>.
+// value cannot hold it; a <forward>, or notes or a rest never drawn that name no note value,
+// get a new <duration> alone.
 void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
                 const ImportedEntry& entry, const LayerElements& elements, const EXENTRY* record,
                 std::vector<Edit>& edits, ChangeSummary& summary) {
@@ -518,9 +519,12 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        pugi::xml_node duration = elements.Element(entry.elements.front()).child("duration");
         int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
-        edits.push_back(ReplaceContent(text, elements.Span(duration), std::to_string(divisions)));
+        for (size_t begin : entry.elements) {
+            pugi::xml_node duration = elements.Element(begin).child("duration");
+            edits.push_back(
+                ReplaceContent(text, elements.Span(duration), std::to_string(divisions)));
+        }
         return;
     }
     std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
@@ -820,6 +824,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 levels[k] = -1;
                 continue;
             }
+            if (layer.entries[k].hidden) continue;  // names no note value: keeps its beams
             std::vector<int32_t> values = SplitIntoNoteValues(after[k]->duration);
             std::string type;
             int dots = 0;
@@ -833,7 +838,11 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);
         writer.SetBeamPlan(nullptr);
         for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
-            if (std::binary_search(written.begin(), written.end(), k)) continue;  // rewritten
+            // A written entry is rewritten whole, beams included, or gone; one that keeps its
+            // bytes but the <duration> takes its beams' new values here.
+            if (std::binary_search(written.begin(), written.end(), k) &&
+                !(layer.entries[k].hidden && after[k]))
+                continue;
             for (size_t begin : layer.entries[k].elements) {
                 for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
                     auto it = beamPlan.find(elements.Begin(beam));

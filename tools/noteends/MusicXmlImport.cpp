@@ -218,7 +218,7 @@ size_t ElementOffset(pugi::xml_node element) {
 // The children of a <note> the import reads, found in one pass over them.
 struct NoteParts {
     pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
-        timeModification;
+        timeModification, type;
     explicit NoteParts(pugi::xml_node note) {
         for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
             const char* name = child.name();
@@ -243,6 +243,7 @@ struct NoteParts {
                     if (!tie && Named(name, "tie")) tie = child;
                     if (!timeModification && Named(name, "time-modification"))
                         timeModification = child;
+                    if (!type && Named(name, "type")) type = child;
                     break;
                 case 'd':
                     if (!duration && Named(name, "duration")) duration = child;
@@ -737,8 +738,13 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                     if (std::strcmp(tie.attribute("type").value(), "start") == 0)
                         note.flags |= kNoteTieFlag;
             }
+            // A note or rest never drawn and naming no note value (as exporters write notes
+            // that only sound) is given a new length by its <duration> alone.
+            const bool unseen =
+                !parts.type && std::strcmp(child.attribute("print-object").value(), "no") == 0;
             if (chord) {
                 ImportedEntry& entry = voice->entries.back();
+                entry.hidden = entry.hidden && unseen;
                 if (entry.rest || isRest) {
                     Reject(*voice, "a chord that mixes rests and notes");
                 } else if (entry.notes.size() >= static_cast<size_t>(kMaxNotesPerEntry)) {
@@ -758,6 +764,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
             }
             ImportedEntry entry;
             entry.rest = isRest;
+            entry.hidden = unseen;
             entry.cue = static_cast<bool>(parts.cue);
             MarkTuplet(*voice, child, static_cast<bool>(parts.timeModification), entry);
             entry.elements.push_back(ElementOffset(child));
