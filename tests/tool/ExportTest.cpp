@@ -216,6 +216,15 @@ TEST_F(ExportTest, NotesNeverDrawnThatNameNoValueGetANewDurationAlone) {
                                        .replace(12, 0, "\n        <chord/>") +
                                    forward(2) + tail)));
     for (const auto& skipped : summary_.unwritten) ADD_FAILURE() << skipped.reason;
+    // An unseen measure rest that gives up time stops being a measure rest.
+    SetUp();
+    const std::string dotted = Note("C4", 3, "eighth", "1", "        <dot/>\n");
+    std::string rest = unnamed(Note("r", 13, "whole"), true);
+    rest.replace(rest.find("<rest/>"), 7, "<rest measure=\"yes\"/>");
+    Import(Score(Measure(1, Attributes(4) + dotted + rest)));
+    Change(1, 1, 0, {{0, 1024}, {1024, 3072}});
+    rest = unnamed(Note("r", 12, "whole"), true);
+    EXPECT_EQ(Export(), Score(Measure(1, Attributes(4) + Note("C4", 4, "quarter") + rest)));
 }
 
 TEST_F(ExportTest, ChangesTheTextCannotHoldAreReportedAndNotWritten) {

@@ -521,9 +521,14 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     if (entry.hidden) {
         int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
         for (size_t begin : entry.elements) {
-            pugi::xml_node duration = elements.Element(begin).child("duration");
-            edits.push_back(
-                ReplaceContent(text, elements.Span(duration), std::to_string(divisions)));
+            pugi::xml_node element = elements.Element(begin);
+            edits.push_back(ReplaceContent(text, elements.Span(element.child("duration")),
+                                           std::to_string(divisions)));
+            // A rest that gave up time no longer fills its measure, seen or not.
+            Edit notWhole;
+            if (pugi::xml_node rest = element.child("rest"))
+                if (RemoveAttribute(text, elements.Span(rest), "measure", notWhole))
+                    edits.push_back(notWhole);
         }
         return;
     }
