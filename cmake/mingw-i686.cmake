@@ -20,10 +20,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test programs and the host programs run under Wine (Debian wine, wine32:i386).
+# Test programs and the host programs run under Wine (Debian wine, wine32:i386), each within a
+# time limit (scripts/wine-run).
 if(NOT DEFINED FX_WINE)
-  find_program(FX_WINE NAMES wine)
+  get_filename_component(FX_WINE ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ABSOLUTE)
 endif()
-if(FX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${FX_WINE})
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FX_WINE})
