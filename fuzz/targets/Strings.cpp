@@ -18,6 +18,9 @@ namespace {
 
 using Units = std::vector<short>;
 
+// The longest string the program builds by appending strings, in units.
+constexpr size_t kLongestFuzzed = size_t{1} << 19;
+
 class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -60,8 +63,8 @@ Units UnitsOfText(const std::string& text) {
 void Check(const FCString& string, const Units& model) {
     FUZZ_CHECK(string.GetLength() == static_cast<int>(model.size()));
     FUZZ_CHECK(string.GetLength() == 0 || string.GetCapacity() > string.GetLength());
-    // Every unit of a short string; a long one (self-appends reach the longest a string holds
-    // in a few steps) by its ends and a spread of units between, so that fuzzing stays fast.
+    // Every unit of a short string; a long one (self-appends make one in a few steps) by its
+    // ends and a spread of units between, so that fuzzing stays fast.
     const size_t step = model.size() <= 4096 ? 1 : model.size() / 64;
     for (size_t i = 0; i < model.size(); i += step)
         FUZZ_CHECK(string.GetItemAt(static_cast<int>(i)) == model[i]);
@@ -128,6 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 3: {
+                // Self-appends double a string: past a megabyte they are left to the unit
+                // tests, since hundreds of thousands of 32-bit runs holding strings of tens of
+                // megabytes have made the sanitizer's own allocator fail under an emulator.
+                if (m.size() + otherModel.size() > kLongestFuzzed) break;
                 const Units added = otherModel;
                 s.Append(&other);
                 Splice(m, m.size(), added);

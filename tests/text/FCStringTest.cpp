@@ -289,6 +289,23 @@ TEST(FCStringTest, AppendingAStringToItselfDoublesIt) {
     EXPECT_EQ(20, text.GetCapacity());
 }
 
+TEST(FCStringTest, AppendingPastTheLongestTextChangesNothing) {
+    FCString text("ab");
+    while (text.GetLength() <= FCString::kMaxLength / 2) text.Append(&text);
+    const int length = text.GetLength();  // 2^23: doubled once more it would pass the longest
+    text.Append(&text);
+    EXPECT_EQ(length, text.GetLength());
+    FCString rest;
+    rest.SetCString(std::string(static_cast<size_t>(FCString::kMaxLength - length), 'c').c_str());
+    text.Append(&rest);
+    EXPECT_EQ(FCString::kMaxLength, text.GetLength());
+    text.Append("d");
+    text.Append(static_cast<short>('d'));
+    EXPECT_EQ(FCString::kMaxLength, text.GetLength());
+    EXPECT_EQ('b', text.GetItemAt(length - 1));
+    EXPECT_EQ('c', text.GetItemAt(FCString::kMaxLength - 1));
+}
+
 TEST(FCStringTest, SetStringCopiesUnitsAndKeepsItsOwnText) {
     FCString source;
     SetUnits(source, {'a', 0, static_cast<short>(0x263A)});
