@@ -18,8 +18,9 @@ namespace {
 
 using Units = std::vector<short>;
 
-// The longest string the program builds by appending strings, in units.
-constexpr size_t kLongestFuzzed = size_t{1} << 19;
+// The longest string the program builds by appending strings, in units: every buffer stays
+// small enough for the sanitizer's pooled allocator, not one mapping of its own.
+constexpr size_t kLongestFuzzed = size_t{1} << 14;
 
 class Reader {
 public:
@@ -131,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 3: {
-                // Self-appends double a string: past a megabyte they are left to the unit
-                // tests, since hundreds of thousands of 32-bit runs holding strings of tens of
-                // megabytes have made the sanitizer's own allocator fail under an emulator.
+                // Self-appends double a string: long strings are left to the unit tests, since
+                // hundreds of thousands of 32-bit runs that map and unmap buffers of their own
+                // have made the sanitizer's allocator fail under an emulator.
                 if (m.size() + otherModel.size() > kLongestFuzzed) break;
                 const Units added = otherModel;
                 s.Append(&other);
