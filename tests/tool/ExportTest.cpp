@@ -152,19 +152,13 @@ TEST_F(ExportTest, LengthThatIsNoSingleValueIsWrittenAsTiedNotesAndTheRestShrink
 }
 
 TEST_F(ExportTest, EveryNoteOfALengthenedChordIsRewrittenAndAHiddenRestStaysAForward) {
-    std::string chord =
-        Note("C4", 3, "eighth", "1", "        <dot/>\n") +
-        Note("E4", 3, "eighth", "1", "        <dot/>\n").replace(12, 0, "\n        <chord/>");
-    std::string forward =
-        "      <forward>\n        <duration>13</duration>\n        <voice>1</voice>\n      "
-        "</forward>\n";
-    Import(Score(Measure(1, Attributes(4) + chord + forward)));
+    std::string chord = Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                        ChordNote(Note("E4", 3, "eighth", "1", "        <dot/>\n"));
+    Import(Score(Measure(1, Attributes(4) + chord + Forward(13))));
     Change(1, 1, 0, {{0, 1024}, {1024, 3072}});
     std::string expected =
         Score(Measure(1, Attributes(4) + Note("C4", 4, "quarter") +
-                             Note("E4", 4, "quarter").replace(12, 0, "\n        <chord/>") +
-                             "      <forward>\n        <duration>12</duration>\n        "
-                             "<voice>1</voice>\n      </forward>\n"));
+                             ChordNote(Note("E4", 4, "quarter")) + Forward(12)));
     EXPECT_EQ(Export(), expected);
     EXPECT_EQ(summary_.lengthened, 1);
     EXPECT_EQ(summary_.shortened, 1);
@@ -180,14 +174,9 @@ TEST_F(ExportTest, NotesNeverDrawnThatNameNoValueGetANewDurationAlone) {
         if (unseen) note.replace(note.find("<note>"), 6, "<note print-object=\"no\">");
         return note;
     };
-    auto forward = [](int duration) {
-        return "      <forward>\n        <duration>" + std::to_string(duration) +
-               "</duration>\n        <voice>1</voice>\n      </forward>\n";
-    };
     auto chord = [&](int duration, bool unseen) {
         return unnamed(Note("C4", duration, "quarter"), unseen) +
-               unnamed(Note("E4", duration, "quarter").replace(12, 0, "\n        <chord/>"),
-                       unseen);
+               unnamed(ChordNote(Note("E4", duration, "quarter")), unseen);
     };
     const std::string tail = Note("G4", 8, "half");
     struct Case {
@@ -197,24 +186,23 @@ TEST_F(ExportTest, NotesNeverDrawnThatNameNoValueGetANewDurationAlone) {
     } cases[] = {{"the forward shrinks", 2, 6}, {"the forward is used up", 0, 8}};
     for (const Case& c : cases) {
         SetUp();
-        Import(Score(Measure(1, Attributes(4) + chord(5, true) + forward(3) + tail)));
+        Import(Score(Measure(1, Attributes(4) + chord(5, true) + Forward(3) + tail)));
         Change(1, 1, 0,
                {{0, c.noteAfter * 256}, {c.noteAfter * 256, c.forwardAfter * 256}, {2048, 2048}});
         std::string expected = Attributes(4) + chord(c.noteAfter, true) +
-                               (c.forwardAfter ? forward(c.forwardAfter) : "") + tail;
+                               (c.forwardAfter ? Forward(c.forwardAfter) : "") + tail;
         EXPECT_EQ(Export(), Score(Measure(1, expected))) << c.what;
         EXPECT_EQ(summary_.lengthened, 1) << c.what;
         for (const auto& skipped : summary_.unwritten)
             ADD_FAILURE() << c.what << ": " << skipped.reason;
     }
     SetUp();
-    Import(Score(Measure(1, Attributes(4) + chord(5, false) + forward(3) + tail)));
+    Import(Score(Measure(1, Attributes(4) + chord(5, false) + Forward(3) + tail)));
     Change(1, 1, 0, {{0, 1536}, {1536, 512}, {2048, 2048}});
     EXPECT_EQ(Export(),
               Score(Measure(1, Attributes(4) + Note("C4", 6, "quarter", "1", "        <dot/>\n") +
-                                   Note("E4", 6, "quarter", "1", "        <dot/>\n")
-                                       .replace(12, 0, "\n        <chord/>") +
-                                   forward(2) + tail)));
+                                   ChordNote(Note("E4", 6, "quarter", "1", "        <dot/>\n")) +
+                                   Forward(2) + tail)));
     for (const auto& skipped : summary_.unwritten) ADD_FAILURE() << skipped.reason;
     // An unseen measure rest that gives up time stops being a measure rest.
     SetUp();

@@ -99,8 +99,8 @@ TEST(ImportTest, StavesAreCountedOverAllPartsAndChordsJoinOneEntry) {
                                        Note("C5", 8, "whole", "1", "        <staff>1</staff>\n") +
                                        "      <backup><duration>8</duration></backup>\n" +
                                        Note("C3", 8, "whole", "5", "        <staff>2</staff>\n") +
-                                       Note("E3", 8, "whole", "5", "        <staff>2</staff>\n")
-                                           .replace(12, 0, "\n        <chord/>"));
+                                       ChordNote(Note("E3", 8, "whole", "5",
+                                                      "        <staff>2</staff>\n")));
     std::string flute = Measure(1, Attributes(1) + Note("D5", 4, "whole"));
     ImportedScore score;
     std::string error;

@@ -84,6 +84,17 @@ inline std::string Note(const std::string& pitch, int duration, const std::strin
     return text;
 }
 
+// The same note as the next note of the chord before it.
+inline std::string ChordNote(std::string note) {
+    return note.insert(note.find("<note>") + 6, "\n        <chord/>");
+}
+
+// A <forward> in voice 1, as the elements of Note are laid out.
+inline std::string Forward(int duration) {
+    return "      <forward>\n        <duration>" + std::to_string(duration) +
+           "</duration>\n        <voice>1</voice>\n      </forward>\n";
+}
+
 inline std::string Measure(int number, const std::string& body) {
     return "    <measure number=\"" + std::to_string(number) + "\">\n" + body + "    </measure>\n";
 }
