@@ -74,10 +74,9 @@ void Check(const FCString& string, const Units& model) {
     FUZZ_CHECK(string.GetItemAt(-1) == 0 && string.GetItemAt(string.GetLength()) == 0);
 }
 
-// What an append or insert does to the model: a result longer than a string holds is refused
-// and leaves the string as it was.
+// What an append or insert does to the model. The strings stay far below the longest a string
+// holds (kLongestFuzzed and short texts), so no change is refused.
 void Splice(Units& model, size_t at, const Units& added) {
-    if (model.size() + added.size() > static_cast<size_t>(FCString::kMaxLength)) return;
     model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
 }
 
