@@ -3,6 +3,9 @@
 #include "tools/noteends/OutputFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -20,36 +23,89 @@ namespace noteends {
 namespace {
 
 // The temporaries being written, for the signal handler: a fixed table, so that the handler
-// touches no heap and no lock. A slot is free (0), being filled (1) or holds a path (2).
+// touches no heap and no lock. A slot is free (0), being filled (1) or holds a path (2); the
+// path of a slot in state 1 is also the template that mkostemp turns into the file's name.
+//
+// A signal may reach any thread, also one other than the thread creating a temporary, so
+// creation is a critical section that every thread respects: the creating thread blocks the
+// signals while it makes the file and records its name (no handler can run on that thread
+// then), and counts itself in `creating`. A handler first sets `ending`, which no creation
+// starts after, and then waits until `creating` is 0, so that every temporary that exists is
+// in the table before the handler removes them.
 constexpr int kTemporarySlots = 64;
 struct TemporarySlot {
     std::atomic<int> state{0};
     char path[PATH_MAX];
 };
 TemporarySlot temporaries[kTemporarySlots];
+std::atomic<int> creating{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
 
-int RegisterTemporary(const char* path) {
-    if (std::strlen(path) >= PATH_MAX) return -1;
-    for (int i = 0; i < kTemporarySlots; ++i) {
-        int expected = 0;
-        if (temporaries[i].state.compare_exchange_strong(expected, 1)) {
-            std::strcpy(temporaries[i].path, path);
-            temporaries[i].state.store(2);
-            return i;
+sigset_t CleanedSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    return signals;
+}
+
+// A free slot, now being filled; waits while every slot is taken by other writers.
+int ReserveSlot() {
+    for (;;) {
+        for (int i = 0; i < kTemporarySlots; ++i) {
+            int expected = 0;
+            if (temporaries[i].state.compare_exchange_strong(expected, 1)) return i;
         }
+        ::usleep(1000);
     }
-    return -1;  // more writers than slots: that temporary is not cleaned up on a signal
 }
 
-void ReleaseTemporary(int slot) {
-    if (slot >= 0) temporaries[slot].state.store(0);
+// Creates a temporary named after `pattern` (ending in XXXXXX) and records it for the signal
+// handler; its name is then `TemporaryPath(slot)`. The file descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& pattern, int& slot) {
+    slot = -1;
+    if (pattern.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int reserved = ReserveSlot();
+    std::memcpy(temporaries[reserved].path, pattern.c_str(), pattern.size() + 1);
+    sigset_t blocked = CleanedSignals(), previous;
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    creating.fetch_add(1);
+    if (ending.load()) {
+        // A handler on another thread is removing the temporaries and ending the process: make
+        // none, and wait for the end with the signals still blocked on this thread.
+        creating.fetch_sub(1);
+        for (;;) ::pause();
+    }
+    const int fd = ::mkostemp(temporaries[reserved].path, O_CLOEXEC);
+    const int saved = errno;
+    temporaries[reserved].state.store(fd < 0 ? 0 : 2);
+    creating.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (fd >= 0) slot = reserved;
+    errno = saved;
+    return fd;
 }
+
+const char* TemporaryPath(int slot) { return temporaries[slot].path; }
+
+// After the temporary was renamed or removed. A signal before this removes a name that no
+// longer exists, which does no harm.
+void ReleaseTemporary(int slot) { temporaries[slot].state.store(0); }
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
+    const int saved = errno;
+    ending.store(true);
+    while (creating.load() != 0) ::poll(nullptr, 0, 1);
     for (TemporarySlot& slot : temporaries)
         if (slot.state.load() == 2) ::unlink(slot.path);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    // Ends the process by the same signal, once the handler returns and unblocks it.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    errno = saved;
 }
 
 mode_t ProcessUmask() {
@@ -144,16 +200,14 @@ bool WriteDirectly(const std::string& path, const std::string& target, const Pie
 bool ReplaceAtomically(const std::string& path, const std::string& target,
                        const struct stat* existing, const Pieces& bytes, std::string& error) {
     std::string directory = DirectoryOf(target);
-    std::string pattern = directory + "/.noteends-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    int slot = -1;
+    int fd = CreateTemporary(directory + "/.noteends-XXXXXX", slot);
     if (fd < 0) {
         error =
             path + ": cannot create a temporary file in " + directory + ": " + std::strerror(errno);
         return false;
     }
-    int slot = RegisterTemporary(name.data());
+    const char* name = TemporaryPath(slot);
     mode_t mode = existing ? (existing->st_mode & 07777) : (0666 & ~ProcessUmask());
     if (existing) {
         // Keeping the owner needs the privilege to give files away; without it the file is
@@ -169,12 +223,12 @@ bool ReplaceAtomically(const std::string& path, const std::string& target,
         ok = false;
         saved = errno;
     }
-    if (ok && std::rename(name.data(), target.c_str()) != 0) {
+    if (ok && std::rename(name, target.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
     if (!ok) {
-        ::unlink(name.data());
+        ::unlink(name);
         error = path + ": cannot write: " + std::strerror(saved);
     }
     ReleaseTemporary(slot);
@@ -218,7 +272,8 @@ void RemoveTemporariesOnSignal() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = RemoveTemporariesAndEnd;
-    sigemptyset(&action.sa_mask);
+    // One handler at a time on a thread: a second signal waits until the first one's end.
+    action.sa_mask = CleanedSignals();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
