@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scorefile/ScoreFile.h"
 #include "tests/support/CorpusScores.h"
-#include "tools/noteends/ScoreFile.h"
 
 namespace benchcorpus {
 
@@ -26,9 +26,9 @@ inline const std::string& Largest() {
     if (largest.empty()) {
         size_t size = 0;
         for (const std::string& path : Scores()) {
-            noteends::ScoreFile file;
+            scorefile::ScoreFile file;
             std::string error;
-            if (noteends::ReadScoreFile(path, file, error) && file.xml.size() > size &&
+            if (scorefile::ReadScoreFile(path, file, error) && file.xml.size() > size &&
                 file.xml.find("<score-partwise") != std::string::npos) {
                 size = file.xml.size();
                 largest = path;

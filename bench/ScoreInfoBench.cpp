@@ -16,8 +16,8 @@
 
 #include "bench/BenchCorpus.h"
 #include "refhost/ReferenceHost.h"
-#include "tools/noteends/MusicXmlImport.h"
-#include "tools/noteends/ScoreFile.h"
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/ScoreFile.h"
 #include "tools/noteends/Tool.h"
 #include "tools/scoreinfo/ScoreInfo.h"
 
@@ -26,11 +26,11 @@ namespace {
 using benchcorpus::Largest;
 const std::string& kCorpus = benchcorpus::Corpus();
 
-const noteends::ScoreFile& LargestFile() {
-    static noteends::ScoreFile file;
+const scorefile::ScoreFile& LargestFile() {
+    static scorefile::ScoreFile file;
     if (file.xml.empty() && !Largest().empty()) {
         std::string error;
-        noteends::ReadScoreFile(Largest(), file, error);
+        scorefile::ReadScoreFile(Largest(), file, error);
     }
     return file;
 }
@@ -63,12 +63,12 @@ void BM_ScoreInfo(benchmark::State& state) {
 // The framework's reading of a document already built: staves, measures and notes.
 void BM_ScoreInfoFrameworkView(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ImportedScore score;
+    scorefile::ImportedScore score;
     std::string error;
-    noteends::ImportMusicXml(LargestFile().xml, score, error);
+    scorefile::ImportMusicXml(LargestFile().xml, score, error);
     refhost::ReferenceHost& host = refhost::Host();
     if (!host.IsInstalled()) host.Install("FINALE.EXE");
-    noteends::BuildDocument(score, host.Reset());
+    scorefile::BuildDocument(score, host.Reset());
     for (auto _ : state) {
         std::ostringstream out;
         scoreinfo::WriteScoreInfo(score, out);

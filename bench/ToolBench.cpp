@@ -23,10 +23,10 @@
 
 #include "bench/BenchCorpus.h"
 #include "refhost/ReferenceHost.h"
-#include "tools/noteends/MusicXmlImport.h"
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/XmlSpans.h"
 #include "tools/noteends/OutputFile.h"
 #include "tools/noteends/Tool.h"
-#include "tools/noteends/XmlSpans.h"
 
 namespace {
 
@@ -60,23 +60,23 @@ bool Ready(benchmark::State& state) {
 void BM_ToolRead(benchmark::State& state) {
     if (!Ready(state)) return;
     for (auto _ : state) {
-        noteends::ScoreFile file;
+        scorefile::ScoreFile file;
         std::string error;
-        benchmark::DoNotOptimize(noteends::ReadScoreFile(Largest(), file, error));
+        benchmark::DoNotOptimize(scorefile::ReadScoreFile(Largest(), file, error));
     }
     state.SetLabel(Largest().substr(kCorpus.size() + 1));
 }
 
 void BM_ToolImport(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     refhost::Host().Install("FINALE.EXE");
     for (auto _ : state) {
-        noteends::ImportedScore score;
-        noteends::ImportMusicXml(file.xml, score, error);
-        noteends::BuildDocument(score, refhost::Host().Reset());
+        scorefile::ImportedScore score;
+        scorefile::ImportMusicXml(file.xml, score, error);
+        scorefile::BuildDocument(score, refhost::Host().Reset());
         benchmark::DoNotOptimize(score.layers.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.xml.size()));
@@ -85,12 +85,12 @@ void BM_ToolImport(benchmark::State& state) {
 // The import alone (parse, map the elements onto the text, read the voices), no document.
 void BM_ToolImportWithoutDocument(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     for (auto _ : state) {
-        noteends::ImportedScore score;
-        noteends::ImportMusicXml(file.xml, score, error);
+        scorefile::ImportedScore score;
+        scorefile::ImportMusicXml(file.xml, score, error);
         benchmark::DoNotOptimize(score.layers.size());
     }
 }
@@ -98,12 +98,12 @@ void BM_ToolImportWithoutDocument(benchmark::State& state) {
 // The byte spans of every element, the map that lets the export edit in place.
 void BM_ToolElementSpans(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     for (auto _ : state) {
-        std::vector<noteends::ElementSpan> spans;
-        noteends::ScanElementSpans(file.xml, spans, error);
+        std::vector<scorefile::ElementSpan> spans;
+        scorefile::ScanElementSpans(file.xml, spans, error);
         benchmark::DoNotOptimize(spans.size());
     }
 }
@@ -115,16 +115,16 @@ void BM_ToolCommand(benchmark::State& state) {
         state.SkipWithError("no module");
         return;
     }
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
-    noteends::ImportedScore score;
-    noteends::ImportMusicXml(file.xml, score, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
+    scorefile::ImportedScore score;
+    scorefile::ImportMusicXml(file.xml, score, error);
     refhost::Host().Install("FINALE.EXE");
     EREGION region{};
     noteends::ResolveRegion(noteends::RegionOptions(), score, region, error);
     for (auto _ : state) {
-        noteends::BuildDocument(score, refhost::Host().Reset());  // outside the measured time
+        scorefile::BuildDocument(score, refhost::Host().Reset());  // outside the measured time
         EREGION selection = region;
         auto start = std::chrono::steady_clock::now();
         module.MenuStatus();
@@ -137,19 +137,19 @@ void BM_ToolCommand(benchmark::State& state) {
 void BM_ToolExport(benchmark::State& state) {
     if (!Ready(state)) return;
     noteends::ModuleHost& module = Module();
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
-    noteends::ImportedScore score;
-    noteends::ImportMusicXml(file.xml, score, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
+    scorefile::ImportedScore score;
+    scorefile::ImportMusicXml(file.xml, score, error);
     EREGION region{};
     noteends::ResolveRegion(noteends::RegionOptions(), score, region, error);
     noteends::RunResult result;
     noteends::RunCommand(module, 1, region, score, file.xml, result, error);
     for (auto _ : state) {
         std::string text;
-        noteends::ChangeSummary summary;
-        noteends::ExportChanges(score, refhost::Host().Current(), file.xml, text, summary);
+        scorefile::ChangeSummary summary;
+        scorefile::ExportChanges(score, refhost::Host().Current(), file.xml, text, summary);
         benchmark::DoNotOptimize(text.size());
     }
     state.counters["changed"] = static_cast<double>(result.changes.lengthened);
@@ -157,12 +157,12 @@ void BM_ToolExport(benchmark::State& state) {
 
 void BM_ToolWrite(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     for (auto _ : state) {
         std::string bytes;
-        noteends::EncodeScoreFile(file, &file.xml, false, OutputPath("write.xml"), bytes, error);
+        scorefile::EncodeScoreFile(file, &file.xml, false, OutputPath("write.xml"), bytes, error);
         noteends::WriteOutput(OutputPath("write.xml"), bytes, error);
     }
     std::remove(OutputPath("write.xml").c_str());
@@ -170,9 +170,9 @@ void BM_ToolWrite(benchmark::State& state) {
 
 void BM_PugixmlParse(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     for (auto _ : state) {
         pugi::xml_document doc;
         benchmark::DoNotOptimize(doc.load_buffer(file.xml.data(), file.xml.size()));
@@ -181,9 +181,9 @@ void BM_PugixmlParse(benchmark::State& state) {
 
 void BM_PugixmlSave(benchmark::State& state) {
     if (!Ready(state)) return;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     pugi::xml_document doc;
     doc.load_buffer(file.xml.data(), file.xml.size());
     for (auto _ : state) benchmark::DoNotOptimize(doc.save_file(OutputPath("save.xml").c_str()));
@@ -212,9 +212,9 @@ const std::string& ScaledScore(int times) {
     static std::string paths[11];
     std::string& path = paths[times];
     if (!path.empty() || Largest().empty()) return path;
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    noteends::ReadScoreFile(Largest(), file, error);
+    scorefile::ReadScoreFile(Largest(), file, error);
     std::string text;
     size_t at = 0;
     while (true) {
@@ -288,8 +288,8 @@ void BM_FolderRun(benchmark::State& state) {
     if (refhost::Host().IsInstalled()) refhost::Host().Reset();
     for (auto _ : state) {
         std::ostringstream out, err;
-        noteends::RunTool({"run", "--command", "quarters", "--module", kModule, "-j", jobs,
-                           kCorpus, "-o", OutputPath("folder")},
+        noteends::RunTool({"run", "--command", "quarters", "--module", kModule, "-j", jobs, kCorpus,
+                           "-o", OutputPath("folder")},
                           nullptr, out, err);
     }
     std::system(("rm -rf " + OutputPath("folder")).c_str());

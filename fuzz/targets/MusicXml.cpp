@@ -14,9 +14,9 @@
 #include "fuzz/FuzzTarget.h"
 #include "plugin/EntryPoints.h"
 #include "refhost/ReferenceHost.h"
-#include "tools/noteends/MusicXmlExport.h"
-#include "tools/noteends/MusicXmlImport.h"
-#include "tools/noteends/ScoreFile.h"
+#include "scorefile/MusicXmlExport.h"
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/ScoreFile.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
@@ -31,14 +31,14 @@ std::string InputPath() {
     return path;
 }
 
-bool ReadInput(const uint8_t* data, size_t size, noteends::ScoreFile& file) {
+bool ReadInput(const uint8_t* data, size_t size, scorefile::ScoreFile& file) {
     {
         std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!out) return false;
     }
     std::string error;
-    const bool read = noteends::ReadScoreFile(InputPath(), file, error);
+    const bool read = scorefile::ReadScoreFile(InputPath(), file, error);
     std::remove(InputPath().c_str());
     return read;
 }
@@ -50,37 +50,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!host.IsInstalled()) host.Install("FINALE.EXE");
     if (size > 200000) return 0;
 
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     if (!ReadInput(data, size, file)) return 0;
-    noteends::ImportedScore score;
+    scorefile::ImportedScore score;
     std::string error;
-    if (noteends::ImportMusicXml(file.xml, score, error) != noteends::ImportResult::Ok) return 0;
+    if (scorefile::ImportMusicXml(file.xml, score, error) != scorefile::ImportResult::Ok) return 0;
     // Scores too large for a quick run are imported, not walked.
     if (static_cast<long>(score.staffCount) * score.measureCount > 4000) return 0;
 
     for (int command = 0; command < 2; ++command) {
         refhost::Document& document = host.Reset();
-        noteends::BuildDocument(score, document);
+        scorefile::BuildDocument(score, document);
         EREGION region = document.WholeDocument();
         FUZZ_CHECK(FinaleExtensionInvoke(0, command, &region, 0) == 1);
         FUZZ_CHECK(host.FramesOutstanding() == 0);
         FUZZ_CHECK(document.DuplicateEntryNumbers().empty());
 
         std::string changed;
-        noteends::ChangeSummary summary;
-        noteends::ExportChanges(score, host.Current(), file.xml, changed, summary);
+        scorefile::ChangeSummary summary;
+        scorefile::ExportChanges(score, host.Current(), file.xml, changed, summary);
         if (!summary.Changed()) continue;
         // What is written reads again, in the file's own form and as plain text.
         for (int archive = 0; archive < 2; ++archive) {
             std::string bytes;
             const std::string name = archive == 1 ? "score.mxl" : "score.musicxml";
-            if (!noteends::EncodeScoreFile(file, &changed, archive == 1, name, bytes, error))
+            if (!scorefile::EncodeScoreFile(file, &changed, archive == 1, name, bytes, error))
                 continue;
-            noteends::ScoreFile again;
-            FUZZ_CHECK(ReadInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), again));
-            noteends::ImportedScore reimported;
-            FUZZ_CHECK(noteends::ImportMusicXml(again.xml, reimported, error) !=
-                       noteends::ImportResult::NotXml);
+            scorefile::ScoreFile again;
+            FUZZ_CHECK(
+                ReadInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), again));
+            scorefile::ImportedScore reimported;
+            FUZZ_CHECK(scorefile::ImportMusicXml(again.xml, reimported, error) !=
+                       scorefile::ImportResult::NotXml);
         }
     }
     return 0;

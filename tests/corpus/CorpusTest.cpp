@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "ScoreReader.h"
+#include "scorefile/ScoreFile.h"
 #include "tests/support/CorpusScores.h"
 #include "tests/support/Files.h"
-#include "tools/noteends/ScoreFile.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
@@ -37,8 +37,7 @@ const std::string kCorpus = std::getenv("NOTEENDS_CORPUS") && *std::getenv("NOTE
                                 ? std::getenv("NOTEENDS_CORPUS")
                                 : FX_CORPUS_DIR;
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
-const std::string kSchemaDir =
-    std::string(FX_CORPUS_DIR) + "/w3c-musicxml-spec-examples/schema";
+const std::string kSchemaDir = std::string(FX_CORPUS_DIR) + "/w3c-musicxml-spec-examples/schema";
 
 std::vector<std::string> CorpusScores() {
     return testsupport::CorpusScores(kCorpus);
@@ -151,14 +150,14 @@ int SchemaValid(const std::string& text) {
             << "<?xml version=\"1.0\"?>\n<catalog "
                "xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n"
                "  <system systemId=\"http://www.musicxml.org/xsd/xml.xsd\" uri=\"file://"
-            << kSchemaDir << "/xml.xsd\"/>\n  <system systemId=\"http://www.musicxml.org/xsd/xlink.xsd\" "
+            << kSchemaDir
+            << "/xml.xsd\"/>\n  <system systemId=\"http://www.musicxml.org/xsd/xlink.xsd\" "
             << "uri=\"file://" << kSchemaDir << "/xlink.xsd\"/>\n</catalog>\n";
     }
     std::string path = ScratchDirectory() + "/validate-" + std::to_string(getpid()) + ".musicxml";
     std::ofstream(path, std::ios::binary) << text;
-    std::string command = "XML_CATALOG_FILES='" + catalog +
-                          "' xmllint --noout --nonet --schema '" + schema + "' '" + path +
-                          "' >/dev/null 2>&1";
+    std::string command = "XML_CATALOG_FILES='" + catalog + "' xmllint --noout --nonet --schema '" +
+                          schema + "' '" + path + "' >/dev/null 2>&1";
     int status = std::system(command.c_str());
     std::remove(path.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
@@ -180,9 +179,9 @@ void RunAndCheck(const std::string& input, const char* command, corpus::Fraction
     std::ostringstream out, err;
     int code = noteends::RunTool(
         {"run", "--command", command, "--module", kModule, input, "-o", output}, nullptr, out, err);
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string readError;
-    ASSERT_TRUE(noteends::ReadScoreFile(input, file, readError)) << readError;
+    ASSERT_TRUE(scorefile::ReadScoreFile(input, file, readError)) << readError;
     if (file.xml.find("<score-timewise") != std::string::npos &&
         file.xml.find("<score-partwise") == std::string::npos) {
         EXPECT_EQ(code, noteends::kExitInput);
@@ -219,7 +218,8 @@ void RunAndCheck(const std::string& input, const char* command, corpus::Fraction
     noteends::RunTool({"run", "--command", command, "--module", kModule, output, "-o", second},
                       nullptr, again, againErr);
     EXPECT_NE(again.str().find("(unchanged)"), std::string::npos)
-        << "a second run changed the score again:\n" << again.str();
+        << "a second run changed the score again:\n"
+        << again.str();
     std::remove(second.c_str());
     std::remove(output.c_str());
 }

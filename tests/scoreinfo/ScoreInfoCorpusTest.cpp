@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "ScoreFacts.h"
+#include "scorefile/ScoreFile.h"
 #include "tests/support/CorpusScores.h"
-#include "tools/noteends/ScoreFile.h"
 #include "tools/scoreinfo/ScoreInfo.h"
 
 namespace {
@@ -55,14 +55,18 @@ bool ParseString(const std::string& line, size_t& at, std::string& out) {
         }
         if (at >= line.size()) return false;
         char e = line[at++];
-        if (e == 'n') out += '\n';
-        else if (e == 't') out += '\t';
-        else if (e == 'r') out += '\r';
+        if (e == 'n')
+            out += '\n';
+        else if (e == 't')
+            out += '\t';
+        else if (e == 'r')
+            out += '\r';
         else if (e == 'u') {
             if (at + 4 > line.size()) return false;
             out += static_cast<char>(std::strtol(line.substr(at, 4).c_str(), nullptr, 16));
             at += 4;
-        } else out += e;
+        } else
+            out += e;
     }
     if (at >= line.size()) return false;
     ++at;
@@ -101,7 +105,8 @@ std::string NotImported(const std::string& errors, const facts::NoteFact& note,
                         bool anyVoice = false) {
     std::istringstream lines(errors);
     std::string line;
-    std::string where = "not imported: part " + note.part + ", measure " + std::to_string(note.measure);
+    std::string where =
+        "not imported: part " + note.part + ", measure " + std::to_string(note.measure);
     while (std::getline(lines, line)) {
         size_t at = line.find(where);
         if (at == std::string::npos) continue;
@@ -136,9 +141,9 @@ void CheckOutput(const std::string& name, const facts::Facts& facts, const std::
 
 void CheckScore(const std::string& path, Tally& tally) {
     std::string name = path.substr(kCorpus.size() + 1);
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    ASSERT_TRUE(noteends::ReadScoreFile(path, file, error)) << error;
+    ASSERT_TRUE(scorefile::ReadScoreFile(path, file, error)) << error;
     facts::Facts facts;
     if (!facts::ReadFacts(file.xml, facts, error)) {
         tally.Add("scores left out: " + error);
@@ -160,10 +165,14 @@ void CheckOutput(const std::string& name, const facts::Facts& facts, const std::
         Object object;
         ASSERT_TRUE(ParseObject(line, object)) << name << ": not a JSON object: " << line;
         std::string kind = object["kind"];
-        if (kind == "staff") staves.push_back(object);
-        else if (kind == "measure") measures.push_back(object);
-        else if (kind == "note") notes.push_back(object);
-        else ADD_FAILURE() << name << ": unknown kind: " << line;
+        if (kind == "staff")
+            staves.push_back(object);
+        else if (kind == "measure")
+            measures.push_back(object);
+        else if (kind == "note")
+            notes.push_back(object);
+        else
+            ADD_FAILURE() << name << ": unknown kind: " << line;
     }
 
     std::map<std::string, const facts::PartFact*> parts;
@@ -298,8 +307,7 @@ void CheckOutput(const std::string& name, const facts::Facts& facts, const std::
             if (match == want.size()) {
                 std::string names;
                 for (const facts::NoteFact* n : want) names += " " + n->pitch;
-                ADD_FAILURE() << where << ": listed " << g.pitch << " where the score has"
-                              << names;
+                ADD_FAILURE() << where << ": listed " << g.pitch << " where the score has" << names;
                 continue;
             }
             used[match] = true;
@@ -321,7 +329,8 @@ void CheckOutput(const std::string& name, const facts::Facts& facts, const std::
         for (size_t i = 0; i < want.size(); ++i) {
             if (used[i]) continue;
             if (want[i]->grace) {
-                tally.Add("notes left out: grace notes (they take no time: no entries of their own)");
+                tally.Add(
+                    "notes left out: grace notes (they take no time: no entries of their own)");
                 continue;
             }
             std::string why = NotImported(errors, *want[i]);
@@ -356,10 +365,14 @@ TEST(ScoreInfoCorpusChecks, CheckerRejectsWrongNamesKeysTimesNumbersAndMissingNo
         "<step>A</step><octave>4</octave></pitch><duration>1</duration><voice>1</voice></note>"
         "</measure></part></score-partwise>";
     const std::string good =
-        R"({"kind":"staff","part":"P","staff":1,"name":"Oboe","transposition":0})" "\n"
-        R"({"kind":"measure","part":"P","measure":1,"number":"1","key":"G major","time":"2/4"})" "\n"
-        R"({"kind":"note","part":"P","measure":1,"staff":1,"voice":1,"onset":"0/1","pitch":"F#4","position":-7})" "\n"
-        R"({"kind":"note","part":"P","measure":1,"staff":1,"voice":1,"onset":"1/1","pitch":"A4","position":-5})" "\n";
+        R"({"kind":"staff","part":"P","staff":1,"name":"Oboe","transposition":0})"
+        "\n"
+        R"({"kind":"measure","part":"P","measure":1,"number":"1","key":"G major","time":"2/4"})"
+        "\n"
+        R"({"kind":"note","part":"P","measure":1,"staff":1,"voice":1,"onset":"0/1","pitch":"F#4","position":-7})"
+        "\n"
+        R"({"kind":"note","part":"P","measure":1,"staff":1,"voice":1,"onset":"1/1","pitch":"A4","position":-5})"
+        "\n";
     facts::Facts facts;
     std::string error;
     ASSERT_TRUE(facts::ReadFacts(score, facts, error)) << error;
@@ -381,17 +394,22 @@ TEST(ScoreInfoCorpusChecks, CheckerRejectsWrongNamesKeysTimesNumbersAndMissingNo
     };
     EXPECT_EQ(failures(good, ""), 0);
     const char* wrong[][2] = {
-        {"\"F#4\"", "\"F4\""},       {"-7}", "-6}"},
-        {"\"G major\"", "\"e minor\""}, {"\"2/4\"", "\"4/8\""},
-        {"\"number\":\"1\"", "\"number\":\"2\""}, {"\"Oboe\"", "\"Oboe 1\""},
-        {"\"transposition\":0", "\"transposition\":1"}, {"\"1/1\"", "\"1/2\""},
+        {"\"F#4\"", "\"F4\""},
+        {"-7}", "-6}"},
+        {"\"G major\"", "\"e minor\""},
+        {"\"2/4\"", "\"4/8\""},
+        {"\"number\":\"1\"", "\"number\":\"2\""},
+        {"\"Oboe\"", "\"Oboe 1\""},
+        {"\"transposition\":0", "\"transposition\":1"},
+        {"\"1/1\"", "\"1/2\""},
     };
     for (const auto& w : wrong) EXPECT_GT(failures(replaced(w[0], w[1]), ""), 0) << w[0];
     // The second note missing: a failure unless the tool says it did not import it.
     std::string missing = good.substr(0, good.rfind("{"));
     EXPECT_GT(failures(missing, ""), 0);
-    EXPECT_EQ(failures(missing, "scoreinfo: x: not imported: part P, measure 1, staff 1, "
-                                "voice 1: tuplets\n"),
+    EXPECT_EQ(failures(missing,
+                       "scoreinfo: x: not imported: part P, measure 1, staff 1, "
+                       "voice 1: tuplets\n"),
               0);
 }
 
@@ -425,7 +443,8 @@ TEST_P(ScoreInfoCorpusTest, AgreesWithTheScore) {
     std::string text;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);

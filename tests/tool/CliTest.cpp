@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "ToolTestSupport.h"
+#include "scorefile/ScoreFile.h"
+#include "scorefile/Zip.h"
 #include "tests/support/Files.h"
 #include "tools/noteends/OutputFile.h"
-#include "tools/noteends/ScoreFile.h"
 #include "tools/noteends/Tool.h"
-#include "tools/noteends/Zip.h"
 
 namespace {
 
@@ -143,13 +143,13 @@ TEST(ResolveCommandTest, NamesAndIndexesFindTheModulesCommands) {
 }
 
 TEST(ResolveRegionTest, RegionsInsideTheScoreBecomeSelectionsAndOthersAreRefused) {
-    noteends::ImportedScore score;
+    scorefile::ImportedScore score;
     std::string error;
     std::string measures;
     for (int m = 1; m <= 4; ++m)
         measures += Measure(m, (m == 1 ? Attributes(1) : "") + Note("C4", 4, "whole"));
-    ASSERT_EQ(noteends::ImportMusicXml(Score(measures, measures), score, error),
-              noteends::ImportResult::Ok);
+    ASSERT_EQ(scorefile::ImportMusicXml(Score(measures, measures), score, error),
+              scorefile::ImportResult::Ok);
     EREGION region{};
     noteends::RegionOptions whole;
     ASSERT_TRUE(noteends::ResolveRegion(whole, score, region, error));
@@ -361,14 +361,14 @@ TEST_F(CliTest, CompressedAndUtf16ScoresAreReadAndWrittenInTheirOwnForm) {
     std::string out16 = ReadBytes(Path("out16.xml"));
     ASSERT_GE(out16.size(), 2u);
     EXPECT_EQ(out16.substr(0, 2), "\xFF\xFE");
-    noteends::ScoreFile decoded;
+    scorefile::ScoreFile decoded;
     std::string error;
-    ASSERT_TRUE(noteends::ReadScoreFile(Path("out16.xml"), decoded, error)) << error;
+    ASSERT_TRUE(scorefile::ReadScoreFile(Path("out16.xml"), decoded, error)) << error;
     EXPECT_NE(decoded.xml.find("<duration>4</duration>"), std::string::npos);
 
     // An .mxl archive with a container and one more entry that must travel unchanged.
     std::string archive;
-    ASSERT_TRUE(noteends::CreateZip(
+    ASSERT_TRUE(scorefile::CreateZip(
         {{"META-INF/container.xml",
           "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>"},
          {"score.xml", text},
@@ -381,15 +381,16 @@ TEST_F(CliTest, CompressedAndUtf16ScoresAreReadAndWrittenInTheirOwnForm) {
         << err_.str();
     std::string outArchive = ReadBytes(Path("out.mxl"));
     std::vector<std::string> names;
-    ASSERT_EQ(noteends::ListZip(outArchive, names, error), noteends::ZipResult::Ok) << error;
-    EXPECT_EQ(names, (std::vector<std::string>{"META-INF/container.xml", "score.xml", "notes.txt"}));
+    ASSERT_EQ(scorefile::ListZip(outArchive, names, error), scorefile::ZipResult::Ok) << error;
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"META-INF/container.xml", "score.xml", "notes.txt"}));
     std::string kept;
-    ASSERT_EQ(noteends::ReadZipMember(outArchive, "notes.txt", 1000, kept, error),
-              noteends::ZipResult::Ok);
+    ASSERT_EQ(scorefile::ReadZipMember(outArchive, "notes.txt", 1000, kept, error),
+              scorefile::ZipResult::Ok);
     EXPECT_EQ(kept, "kept as it is");
     std::string score;
-    ASSERT_EQ(noteends::ReadZipMember(outArchive, "score.xml", 1 << 20, score, error),
-              noteends::ZipResult::Ok)
+    ASSERT_EQ(scorefile::ReadZipMember(outArchive, "score.xml", 1 << 20, score, error),
+              scorefile::ZipResult::Ok)
         << error;
     EXPECT_NE(score.find("<duration>4</duration>"), std::string::npos);
 
@@ -414,14 +415,14 @@ TEST_F(CliTest, CompressedScoresAreFoundWhereverTheirContainerPutsThem) {
     std::string text = Score(Measure(1, Attributes(1) + Note("C4", 4, "whole")));
     for (const Case& c : cases) {
         std::string error, archive;
-        ASSERT_TRUE(noteends::CreateZip(
+        ASSERT_TRUE(scorefile::CreateZip(
             {{"META-INF/container.xml",
               std::string("<container><rootfiles>") + c.rootfile + "</rootfiles></container>"},
              {c.entry, text}},
             archive, error));
         WriteBytes(Path("in.mxl"), archive);
-        noteends::ScoreFile file;
-        ASSERT_TRUE(noteends::ReadScoreFile(Path("in.mxl"), file, error))
+        scorefile::ScoreFile file;
+        ASSERT_TRUE(scorefile::ReadScoreFile(Path("in.mxl"), file, error))
             << c.rootfile << ": " << error;
         EXPECT_EQ(file.xml, text) << c.rootfile;
     }
@@ -464,10 +465,10 @@ std::string DecoratedArchive(const std::string& score) {
     zip_int64_t readmeIndex = add("README", readme);
     zip_set_file_compression(zip, static_cast<zip_uint64_t>(readmeIndex), ZIP_CM_STORE, 0);
     zip_file_set_comment(zip, static_cast<zip_uint64_t>(readmeIndex), "member note", 11, 0);
-    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(readmeIndex), 0,
-                                     ZIP_OPSYS_UNIX, 0100640u << 16);
-    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(scoreIndex), 0,
-                                     ZIP_OPSYS_UNIX, 0100600u << 16);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(readmeIndex), 0, ZIP_OPSYS_UNIX,
+                                     0100640u << 16);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(scoreIndex), 0, ZIP_OPSYS_UNIX,
+                                     0100600u << 16);
     zip_set_archive_comment(zip, "archive note", 12);
     zip_close(zip);
     zip_stat_t info;
@@ -530,16 +531,15 @@ TEST_F(CliTest, ChangedArchiveKeepsItsOtherMembersCommentAndAttributes) {
     EXPECT_EQ(readmeOut.method, ZIP_CM_STORE);
     EXPECT_EQ(Facts(output, "score.xml", commentOut).attributes, 0100600u << 16);
     std::string error, changed;
-    ASSERT_EQ(noteends::ReadZipMember(output, "score.xml", 1 << 20, changed, error),
-              noteends::ZipResult::Ok);
+    ASSERT_EQ(scorefile::ReadZipMember(output, "score.xml", 1 << 20, changed, error),
+              scorefile::ZipResult::Ok);
     EXPECT_NE(changed.find("<duration>4</duration>"), std::string::npos);
 }
 
 TEST_F(CliTest, PlainScoreWrittenToAnArchiveNameIsARealArchive) {
-    WriteBytes(Path("changing.xml"), Score(Measure(1, Attributes(4) +
-                                                          Note("C4", 3, "eighth", "1",
-                                                               "        <dot/>\n") +
-                                                          Note("r", 13, "half"))));
+    WriteBytes(Path("changing.xml"),
+               Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +
+                                    Note("r", 13, "half"))));
     WriteBytes(Path("aligned.xml"),
                Score(Measure(1, Attributes(4) + Note("C4", 2, "eighth") + Note("r", 14, "half"))));
     for (const char* input : {"changing.xml", "aligned.xml"}) {
@@ -548,17 +548,17 @@ TEST_F(CliTest, PlainScoreWrittenToAnArchiveNameIsARealArchive) {
                        Path("My Song.MXL")}),
                   0)
             << err_.str();
-        noteends::ScoreFile file;
+        scorefile::ScoreFile file;
         std::string error;
-        ASSERT_TRUE(noteends::ReadScoreFile(Path("My Song.MXL"), file, error)) << error;
+        ASSERT_TRUE(scorefile::ReadScoreFile(Path("My Song.MXL"), file, error)) << error;
         EXPECT_TRUE(file.compressed);
         EXPECT_EQ(file.rootName, "My Song.musicxml");
         std::vector<std::string> names;
-        ASSERT_EQ(noteends::ListZip(file.archive, names, error), noteends::ZipResult::Ok);
+        ASSERT_EQ(scorefile::ListZip(file.archive, names, error), scorefile::ZipResult::Ok);
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names[0], "mimetype");
         std::string mimetype;
-        noteends::ReadZipMember(file.archive, "mimetype", 100, mimetype, error);
+        scorefile::ReadZipMember(file.archive, "mimetype", 100, mimetype, error);
         EXPECT_EQ(mimetype, "application/vnd.recordare.musicxml");
         EXPECT_EQ(file.xml.find("<duration>4</duration>") != std::string::npos,
                   std::string(input) == "changing.xml");
@@ -681,13 +681,13 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
         const std::string path = Path("in-place.xml");
         WriteBytes(path, text);
         DateBack(path);
-        noteends::ScoreFile file;
+        scorefile::ScoreFile file;
         std::string error;
-        ASSERT_TRUE(noteends::ReadScoreFile(path, file, error)) << error;
+        ASSERT_TRUE(scorefile::ReadScoreFile(path, file, error)) << error;
         ASSERT_TRUE(file.rereadable);
         std::fill(file.xml.begin(), file.xml.end(), 'x');  // as a parse in place leaves it
         c.meddle(path);
-        EXPECT_EQ(noteends::RereadScoreText(file, error), c.readAgain);
+        EXPECT_EQ(scorefile::RereadScoreText(file, error), c.readAgain);
         if (c.readAgain)
             EXPECT_EQ(file.xml, text);
         else
@@ -699,9 +699,9 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
     // reading could keep its size and its modification time.
     WriteBytes(Path("fresh.xml"), text);
     {
-        noteends::ScoreFile file;
+        scorefile::ScoreFile file;
         std::string error;
-        ASSERT_TRUE(noteends::ReadScoreFile(Path("fresh.xml"), file, error)) << error;
+        ASSERT_TRUE(scorefile::ReadScoreFile(Path("fresh.xml"), file, error)) << error;
         EXPECT_FALSE(file.rereadable);
     }
 
@@ -710,7 +710,7 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
     for (char c : text) utf16 += std::string{c, '\0'};
     WriteBytes(Path("in16.xml"), utf16);
     std::string archive, error;
-    ASSERT_TRUE(noteends::CreateZip(
+    ASSERT_TRUE(scorefile::CreateZip(
         {{"META-INF/container.xml",
           "<container><rootfiles><rootfile full-path=\"score.xml\"/></rootfiles></container>"},
          {"score.xml", text}},
@@ -718,8 +718,8 @@ TEST_F(CliTest, TextParsedInPlaceIsReadAgainOnlyFromTheSameUnchangedFile) {
     WriteBytes(Path("in.mxl"), archive);
     for (const char* name : {"in16.xml", "in.mxl"}) {
         DateBack(Path(name));
-        noteends::ScoreFile file;
-        ASSERT_TRUE(noteends::ReadScoreFile(Path(name), file, error)) << error;
+        scorefile::ScoreFile file;
+        ASSERT_TRUE(scorefile::ReadScoreFile(Path(name), file, error)) << error;
         EXPECT_FALSE(file.rereadable) << name;
     }
 }

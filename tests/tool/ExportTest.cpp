@@ -7,7 +7,7 @@
 
 #include "ToolTestSupport.h"
 #include "refhost/ReferenceHost.h"
-#include "tools/noteends/MusicXmlExport.h"
+#include "scorefile/MusicXmlExport.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
@@ -31,16 +31,16 @@ TEST(NoteValuesTest, LengthsSplitIntoPlainOrDottedValuesLongestFirst) {
         {0, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(noteends::SplitIntoNoteValues(c.units), c.pieces) << c.units;
+        EXPECT_EQ(scorefile::SplitIntoNoteValues(c.units), c.pieces) << c.units;
     std::string type;
     int dots = -1;
-    ASSERT_TRUE(noteends::NoteValueName(768, type, dots));
+    ASSERT_TRUE(scorefile::NoteValueName(768, type, dots));
     EXPECT_EQ(type, "eighth");
     EXPECT_EQ(dots, 1);
-    ASSERT_TRUE(noteends::NoteValueName(3584, type, dots));
+    ASSERT_TRUE(scorefile::NoteValueName(3584, type, dots));
     EXPECT_EQ(type, "half");
     EXPECT_EQ(dots, 2);
-    EXPECT_FALSE(noteends::NoteValueName(1280, type, dots));
+    EXPECT_FALSE(scorefile::NoteValueName(1280, type, dots));
 }
 
 TEST(NoteValuesTest, EachPieceIsTheLongestNameableValueThatFits) {
@@ -49,10 +49,10 @@ TEST(NoteValuesTest, EachPieceIsTheLongestNameableValueThatFits) {
     std::string type;
     int dots = 0;
     for (int32_t units = 4; units <= 32767; units += 4)
-        if (noteends::NoteValueName(units, type, dots)) nameable.push_back(units);
+        if (scorefile::NoteValueName(units, type, dots)) nameable.push_back(units);
     for (int32_t units = 4; units <= 32767; units += 4) {
         int32_t remaining = units;
-        for (int32_t piece : noteends::SplitIntoNoteValues(units)) {
+        for (int32_t piece : scorefile::SplitIntoNoteValues(units)) {
             auto fits = std::upper_bound(nameable.begin(), nameable.end(), remaining);
             ASSERT_NE(fits, nameable.begin()) << units;
             ASSERT_EQ(piece, *(fits - 1)) << units;
@@ -71,11 +71,11 @@ protected:
 
     void Import(const std::string& text) {
         text_ = text;
-        score_ = std::make_unique<noteends::ImportedScore>();
+        score_ = std::make_unique<scorefile::ImportedScore>();
         std::string error;
-        ASSERT_EQ(noteends::ImportMusicXml(text_, *score_, error), noteends::ImportResult::Ok)
+        ASSERT_EQ(scorefile::ImportMusicXml(text_, *score_, error), scorefile::ImportResult::Ok)
             << error;
-        noteends::BuildDocument(*score_, *document_);
+        scorefile::BuildDocument(*score_, *document_);
     }
 
     // Sets (position, duration) of each entry of a cell, in order; duration 0 removes it.
@@ -95,14 +95,14 @@ protected:
 
     std::string Export() {
         std::string result;
-        summary_ = noteends::ChangeSummary();
-        noteends::ExportChanges(*score_, *document_, text_, result, summary_);
+        summary_ = scorefile::ChangeSummary();
+        scorefile::ExportChanges(*score_, *document_, text_, result, summary_);
         return result;
     }
 
     refhost::Document* document_ = nullptr;
-    std::unique_ptr<noteends::ImportedScore> score_;
-    noteends::ChangeSummary summary_;
+    std::unique_ptr<scorefile::ImportedScore> score_;
+    scorefile::ChangeSummary summary_;
     std::string text_;
 };
 
@@ -156,9 +156,8 @@ TEST_F(ExportTest, EveryNoteOfALengthenedChordIsRewrittenAndAHiddenRestStaysAFor
                         ChordNote(Note("E4", 3, "eighth", "1", "        <dot/>\n"));
     Import(Score(Measure(1, Attributes(4) + chord + Forward(13))));
     Change(1, 1, 0, {{0, 1024}, {1024, 3072}});
-    std::string expected =
-        Score(Measure(1, Attributes(4) + Note("C4", 4, "quarter") +
-                             ChordNote(Note("E4", 4, "quarter")) + Forward(12)));
+    std::string expected = Score(Measure(1, Attributes(4) + Note("C4", 4, "quarter") +
+                                                ChordNote(Note("E4", 4, "quarter")) + Forward(12)));
     EXPECT_EQ(Export(), expected);
     EXPECT_EQ(summary_.lengthened, 1);
     EXPECT_EQ(summary_.shortened, 1);

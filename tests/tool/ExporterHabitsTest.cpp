@@ -113,10 +113,10 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {"notes and chords lengthened: 1\n"},
          {"id=\"n1\"", "id=\"r1\""}},
         {"a part without an id, in the messages",
-         NoPartId(Score(Measure(1, Divisions("4") +
-                                       Line("<note><pitch><step>D</step><alter>0.5</alter>"
-                                            "<octave>4</octave></pitch><duration>16</duration>"
-                                            "<voice>1</voice></note>")))),
+         NoPartId(Score(
+             Measure(1, Divisions("4") + Line("<note><pitch><step>D</step><alter>0.5</alter>"
+                                              "<octave>4</octave></pitch><duration>16</duration>"
+                                              "<voice>1</voice></note>")))),
          {"<duration>16</duration>"},
          {},
          {"part #1 (no id), measure 1, staff 1, voice 1: microtonal alterations"},
@@ -153,9 +153,10 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
 // The host numbers measures with 16 bits: a longer score once gave a region whose last measure
 // wrapped to a negative number, and the command silently changed nothing at all.
 TEST(ExporterHabitsTest, MeasuresPastTheHostsLastNumberAreReportedAndTheRegionStopsThere) {
-    noteends::ImportedScore score;
+    scorefile::ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(TooManyMeasures(), score, error), noteends::ImportResult::Ok)
+    ASSERT_EQ(scorefile::ImportMusicXml(TooManyMeasures(), score, error),
+              scorefile::ImportResult::Ok)
         << error;
     EXPECT_EQ(score.measureCount, 32767);
     ASSERT_EQ(score.skipped.size(), 1u);

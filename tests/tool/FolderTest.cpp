@@ -13,11 +13,11 @@
 #include <sstream>
 
 #include "ToolTestSupport.h"
+#include "scorefile/Zip.h"
 #include "tests/support/Files.h"
 #include "tools/noteends/Folder.h"
 #include "tools/noteends/Report.h"
 #include "tools/noteends/Tool.h"
-#include "tools/noteends/Zip.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(FolderTest, EveryScoreBelowTheFolderIsProcessedIntoTheSameTreeAndFailuresAreNamed) {
     std::string archive, error;
-    ASSERT_TRUE(noteends::CreateZip(
+    ASSERT_TRUE(scorefile::CreateZip(
         {{"META-INF/container.xml",
           "<container><rootfiles><rootfile full-path=\"s.xml\"/></rootfiles></container>"},
          {"s.xml", ChangingScore()}},
@@ -85,10 +85,9 @@ TEST_F(FolderTest, EveryScoreBelowTheFolderIsProcessedIntoTheSameTreeAndFailures
               std::string::npos)
         << err_.str();
 
-    EXPECT_NE(ReadBytes(Path("out/a.musicxml")).find("<duration>4</duration>"),
-              std::string::npos);
-    noteends::ScoreFile b;
-    ASSERT_TRUE(noteends::ReadScoreFile(Path("out/sub/b.mxl"), b, error)) << error;
+    EXPECT_NE(ReadBytes(Path("out/a.musicxml")).find("<duration>4</duration>"), std::string::npos);
+    scorefile::ScoreFile b;
+    ASSERT_TRUE(scorefile::ReadScoreFile(Path("out/sub/b.mxl"), b, error)) << error;
     EXPECT_TRUE(b.compressed);
     EXPECT_NE(b.xml.find("<duration>4</duration>"), std::string::npos);
     EXPECT_EQ(ReadBytes(Path("out/sub/deeper/c.XML")), AlignedScore());
@@ -102,8 +101,9 @@ TEST_F(FolderTest, EveryScoreBelowTheFolderIsProcessedIntoTheSameTreeAndFailures
                           "\"3/4\", \"to\": \"1\"}"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("\"what\": \"rest\", \"at\": \"3/4\", \"from\": \"13/4\", \"to\": \"3\"}"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("\"what\": \"rest\", \"at\": \"3/4\", \"from\": \"13/4\", \"to\": \"3\"}"),
+        std::string::npos)
         << report;
     EXPECT_NE(report.find("\"status\": \"failed\""), std::string::npos);
     EXPECT_NE(report.find("\"status\": \"unchanged\""), std::string::npos);
@@ -193,13 +193,13 @@ TEST(ReportTest, LengthsAreReducedQuarterNoteFractionsAndOutcomesSurviveTheirPac
     outcome.lengthened = 2;
     outcome.voiceMeasures = 7;
     outcome.summary = "12:34\nline";
-    noteends::ChangedEntry change;
+    scorefile::ChangedEntry change;
     change.partId = "P:1";
     change.voice = "2";
     change.from = 384;
     change.to = 512;
     outcome.changes.push_back(change);
-    noteends::SkippedMusic skipped;
+    scorefile::SkippedMusic skipped;
     skipped.reason = "grace notes";
     outcome.leftAlone.push_back(skipped);
     noteends::FileOutcome back;

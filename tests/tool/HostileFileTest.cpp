@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "ToolTestSupport.h"
-#include "tools/noteends/ScoreFile.h"
+#include "scorefile/ScoreFile.h"
+#include "scorefile/Zip.h"
 #include "tools/noteends/Tool.h"
-#include "tools/noteends/Zip.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ std::string SmallScore() {
 
 std::string Archive(const std::string& score) {
     std::string archive, error;
-    EXPECT_TRUE(noteends::CreateZip({{"META-INF/container.xml", kContainer}, {"score.xml", score}},
-                                    archive, error))
+    EXPECT_TRUE(scorefile::CreateZip({{"META-INF/container.xml", kContainer}, {"score.xml", score}},
+                                     archive, error))
         << error;
     return archive;
 }
@@ -94,7 +94,8 @@ TEST_F(HostileFileTest, HostileFilesAreRefusedWithTheirReasonAndValidOnesRead) {
     Put32(directoryPastEnd, end + 16, 0xFFFFFF00u);
     std::string corrupt = good;  // the deflated score's bytes damaged: the checksum fails
     size_t data = LocalHeader(corrupt, "score.xml") + 30 + 9;
-    for (size_t i = data + 20; i < data + 60; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+    for (size_t i = data + 20; i < data + 60; ++i)
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
 
     std::string doctypeWithComment =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise [\n"
@@ -113,29 +114,29 @@ TEST_F(HostileFileTest, HostileFilesAreRefusedWithTheirReasonAndValidOnesRead) {
         const char* words;  // in its message when it does not
         bool runs;          // the tool, with its own cap, processes it
     } cases[] = {
-        {"claimed-bomb.mxl", ClaimingSize(good, 0x40000000u), noteends::kMaxScoreBytes, false,
+        {"claimed-bomb.mxl", ClaimingSize(good, 0x40000000u), scorefile::kMaxScoreBytes, false,
          "claims 1073741824 bytes", false},
         {"bomb.mxl", bomb, 256 * 1024, false, "claims", true},
         {"lying-bomb.mxl", lyingBomb, 256 * 1024, false, "score.xml", false},
-        {"wrapped.mxl", wrapped, noteends::kMaxScoreBytes, false, "wrapped.mxl", false},
-        {"directory-past-end.mxl", directoryPastEnd, noteends::kMaxScoreBytes, false,
+        {"wrapped.mxl", wrapped, scorefile::kMaxScoreBytes, false, "wrapped.mxl", false},
+        {"directory-past-end.mxl", directoryPastEnd, scorefile::kMaxScoreBytes, false,
          "not a readable zip archive", false},
-        {"corrupt.mxl", corrupt, noteends::kMaxScoreBytes, false, "score.xml", false},
-        {"truncated.mxl", good.substr(0, good.size() / 2), noteends::kMaxScoreBytes, false,
+        {"corrupt.mxl", corrupt, scorefile::kMaxScoreBytes, false, "score.xml", false},
+        {"truncated.mxl", good.substr(0, good.size() / 2), scorefile::kMaxScoreBytes, false,
          "not a readable zip archive", false},
-        {"header-only.mxl", good.substr(0, 4), noteends::kMaxScoreBytes, false,
+        {"header-only.mxl", good.substr(0, 4), scorefile::kMaxScoreBytes, false,
          "not a readable zip archive", false},
         {"too-large.xml", score, 100, false, "more than the", true},
-        {"doctype-comment.xml", doctypeWithComment, noteends::kMaxScoreBytes, true, "", true},
-        {"public-doctype.xml", publicDoctype, noteends::kMaxScoreBytes, true, "", true},
-        {"good.mxl", good, noteends::kMaxScoreBytes, true, "", true},
+        {"doctype-comment.xml", doctypeWithComment, scorefile::kMaxScoreBytes, true, "", true},
+        {"public-doctype.xml", publicDoctype, scorefile::kMaxScoreBytes, true, "", true},
+        {"good.mxl", good, scorefile::kMaxScoreBytes, true, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write(c.name, c.bytes);
-        noteends::ScoreFile file;
+        scorefile::ScoreFile file;
         std::string error;
-        EXPECT_EQ(noteends::ReadScoreFile(Path(c.name), file, error, c.cap), c.readable) << error;
+        EXPECT_EQ(scorefile::ReadScoreFile(Path(c.name), file, error, c.cap), c.readable) << error;
         if (!c.readable) {
             EXPECT_NE(error.find(c.words), std::string::npos) << error;
             EXPECT_NE(error.find(c.name), std::string::npos) << "the message names the file";

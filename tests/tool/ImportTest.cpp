@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
-#include "tools/noteends/MusicXmlImport.h"
-#include "tools/noteends/XmlSpans.h"
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/XmlSpans.h"
 
 namespace {
 
 using namespace tooltest;
-using noteends::ImportedScore;
-using noteends::ImportResult;
+using scorefile::ImportedScore;
+using scorefile::ImportResult;
 
-const noteends::ImportedLayer* FindLayer(const ImportedScore& score, int staff, int measure,
-                                         int layer) {
+const scorefile::ImportedLayer* FindLayer(const ImportedScore& score, int staff, int measure,
+                                          int layer) {
     for (const auto& l : score.layers)
         if (l.staff == staff && l.measure == measure && l.layer == layer) return &l;
     return nullptr;
@@ -33,8 +33,8 @@ TEST(PitchToNoteTest, MapsWrittenPitchesToDisplacementAndRaiseLowerUnderTheKey) 
     };
     for (const Case& c : cases) {
         int16_t displacement = 99, raiseLower = 99;
-        noteends::PitchToNote(c.step, c.alter, c.octave, c.fifths, c.minor, displacement,
-                              raiseLower);
+        scorefile::PitchToNote(c.step, c.alter, c.octave, c.fifths, c.minor, displacement,
+                               raiseLower);
         EXPECT_EQ(displacement, c.displacement)
             << c.step << c.alter << c.octave << " fifths " << c.fifths;
         EXPECT_EQ(raiseLower, c.raiseLower)
@@ -46,16 +46,16 @@ TEST(XmlSpansTest, SpansCoverEachElementThroughCommentsCdataAttributesAndDoctype
     std::string text =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE a [ <!ELEMENT a ANY> ]>\n"
         "<a x=\"1>2\"><!-- <b> --><b/><c y='/'>t<![CDATA[<d>]]></c><e></e ></a>";
-    std::vector<noteends::ElementSpan> spans;
+    std::vector<scorefile::ElementSpan> spans;
     std::string error;
-    ASSERT_TRUE(noteends::ScanElementSpans(text, spans, error)) << error;
+    ASSERT_TRUE(scorefile::ScanElementSpans(text, spans, error)) << error;
     ASSERT_EQ(spans.size(), 4u);
     const char* expected[] = {
         "<a x=\"1>2\"><!-- <b> --><b/><c y='/'>t<![CDATA[<d>]]></c><e></e ></a>", "<b/>",
         "<c y='/'>t<![CDATA[<d>]]></c>", "<e></e >"};
     for (size_t i = 0; i < spans.size(); ++i)
         EXPECT_EQ(text.substr(spans[i].begin, spans[i].end - spans[i].begin), expected[i]);
-    EXPECT_FALSE(noteends::ScanElementSpans("<a><b></a>", spans, error));
+    EXPECT_FALSE(scorefile::ScanElementSpans("<a><b></a>", spans, error));
 }
 
 TEST(ImportTest, VoicesBecomeLayersOfEntriesWithPositionsDurationsAndPitches) {
@@ -65,13 +65,13 @@ TEST(ImportTest, VoicesBecomeLayersOfEntriesWithPositionsDurationsAndPitches) {
                        "      <forward><duration>8</duration><voice>2</voice></forward>\n";
     ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok)
+    ASSERT_EQ(scorefile::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok)
         << error;
     EXPECT_EQ(score.staffCount, 1);
     EXPECT_EQ(score.measureCount, 1);
     EXPECT_TRUE(score.skipped.empty());
-    const noteends::ImportedLayer* first = FindLayer(score, 1, 1, 0);
-    const noteends::ImportedLayer* second = FindLayer(score, 1, 1, 1);
+    const scorefile::ImportedLayer* first = FindLayer(score, 1, 1, 0);
+    const scorefile::ImportedLayer* second = FindLayer(score, 1, 1, 1);
     ASSERT_TRUE(first && second);
     struct Expect {
         int position, duration;
@@ -95,21 +95,21 @@ TEST(ImportTest, VoicesBecomeLayersOfEntriesWithPositionsDurationsAndPitches) {
 }
 
 TEST(ImportTest, StavesAreCountedOverAllPartsAndChordsJoinOneEntry) {
-    std::string piano = Measure(1, Attributes(2, "<staves>2</staves>") +
-                                       Note("C5", 8, "whole", "1", "        <staff>1</staff>\n") +
-                                       "      <backup><duration>8</duration></backup>\n" +
-                                       Note("C3", 8, "whole", "5", "        <staff>2</staff>\n") +
-                                       ChordNote(Note("E3", 8, "whole", "5",
-                                                      "        <staff>2</staff>\n")));
+    std::string piano =
+        Measure(1, Attributes(2, "<staves>2</staves>") +
+                       Note("C5", 8, "whole", "1", "        <staff>1</staff>\n") +
+                       "      <backup><duration>8</duration></backup>\n" +
+                       Note("C3", 8, "whole", "5", "        <staff>2</staff>\n") +
+                       ChordNote(Note("E3", 8, "whole", "5", "        <staff>2</staff>\n")));
     std::string flute = Measure(1, Attributes(1) + Note("D5", 4, "whole"));
     ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(Score(flute, piano), score, error), ImportResult::Ok)
+    ASSERT_EQ(scorefile::ImportMusicXml(Score(flute, piano), score, error), ImportResult::Ok)
         << error;
     EXPECT_EQ(score.staffCount, 3);
     ASSERT_TRUE(FindLayer(score, 1, 1, 0));
     ASSERT_TRUE(FindLayer(score, 2, 1, 0));
-    const noteends::ImportedLayer* bass = FindLayer(score, 3, 1, 0);
+    const scorefile::ImportedLayer* bass = FindLayer(score, 3, 1, 0);
     ASSERT_TRUE(bass);
     ASSERT_EQ(bass->entries.size(), 1u);
     EXPECT_EQ(bass->entries[0].notes.size(), 2u);
@@ -133,7 +133,8 @@ TEST(ImportTest, VoicesThatCannotBeRepresentedAreReportedAndTheOthersImported) {
                            "      <backup><duration>12</duration></backup>\n" + c.voice2;
         ImportedScore score;
         std::string error;
-        ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok)
+        ASSERT_EQ(scorefile::ImportMusicXml(Score(Measure(1, body)), score, error),
+                  ImportResult::Ok)
             << c.what;
         ASSERT_TRUE(FindLayer(score, 1, 1, 0)) << c.what << ": voice 1 must still be imported";
         bool reported = false;
@@ -175,7 +176,8 @@ TEST(ImportTest, TupletsGraceNotesInexactDivisionsAndInterleavedVoicesAreImporte
              "<type>eighth</type></note>\n" +
              Note("r", 6, "half", "2"),
          {{0, 2048, 0, 0, 0, true, 0, 1}, {2048, 2048, 0, 0, 0, false, 2048, 1}}},
-        {"inexact", Note("C4", 1, "16th", "2") + Note("r", 11, "half", "2"),
+        {"inexact",
+         Note("C4", 1, "16th", "2") + Note("r", 11, "half", "2"),
          {{0, 341, 0, 0, 0, false, 0, 1}, {341, 3755, 0, 0, 0, false, 1024, 3}}},
         {"interleaved",
          Note("C4", 6, "half", "2") + "      <backup><duration>6</duration></backup>\n" +
@@ -189,13 +191,14 @@ TEST(ImportTest, TupletsGraceNotesInexactDivisionsAndInterleavedVoicesAreImporte
                            "      <backup><duration>12</duration></backup>\n" + c.voice2;
         ImportedScore score;
         std::string error;
-        ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
+        ASSERT_EQ(scorefile::ImportMusicXml(Score(Measure(1, body)), score, error),
+                  ImportResult::Ok);
         for (const auto& skipped : score.skipped) ADD_FAILURE() << skipped.reason;
-        const noteends::ImportedLayer* layer = FindLayer(score, 1, 1, 1);
+        const scorefile::ImportedLayer* layer = FindLayer(score, 1, 1, 1);
         ASSERT_TRUE(layer);
         ASSERT_EQ(layer->entries.size(), c.entries.size());
         for (size_t i = 0; i < c.entries.size(); ++i) {
-            const noteends::ImportedEntry& e = layer->entries[i];
+            const scorefile::ImportedEntry& e = layer->entries[i];
             const Expected& x = c.entries[i];
             EXPECT_EQ(e.position, x.position) << i;
             EXPECT_EQ(e.duration, x.duration) << i;
@@ -217,7 +220,7 @@ TEST(ImportTest, EveryVoiceOfAStaffIsImportedBeyondFour) {
     }
     ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
+    ASSERT_EQ(scorefile::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
     for (int layer = 0; layer < 6; ++layer) EXPECT_TRUE(FindLayer(score, 1, 1, layer)) << layer;
     EXPECT_TRUE(score.skipped.empty());
     EXPECT_EQ(score.maxVoicesPerStaff, 6);
@@ -230,13 +233,13 @@ TEST(ImportTest, APickupIsPlacedAgainstTheEndOfItsMeasureAndAShortLastMeasureAtI
               Measure(1, Note("C4", 16, "whole")) + Measure(2, Note("C4", 4, "quarter")));
     ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(text, score, error), ImportResult::Ok);
-    const noteends::ImportedLayer* pickup = FindLayer(score, 1, 1, 0);
+    ASSERT_EQ(scorefile::ImportMusicXml(text, score, error), ImportResult::Ok);
+    const scorefile::ImportedLayer* pickup = FindLayer(score, 1, 1, 0);
     ASSERT_TRUE(pickup);
     ASSERT_EQ(pickup->entries.size(), 2u);
     EXPECT_EQ(pickup->entries[0].position, 3072);  // a quarter before the downbeat
     EXPECT_EQ(pickup->entries[1].position, 3840);
-    const noteends::ImportedLayer* last = FindLayer(score, 1, 3, 0);
+    const scorefile::ImportedLayer* last = FindLayer(score, 1, 3, 0);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->entries[0].position, 0);
     ASSERT_EQ(score.shortMeasures.size(), 2u);
@@ -253,8 +256,8 @@ TEST(ImportTest, DivisionChangesBetweenMeasuresKeepDurationUnitsExact) {
                              Note("C4", 3, "16th") + Note("r", 29, "half")));
     ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(text, score, error), ImportResult::Ok);
-    const noteends::ImportedLayer* second = FindLayer(score, 1, 2, 0);
+    ASSERT_EQ(scorefile::ImportMusicXml(text, score, error), ImportResult::Ok);
+    const scorefile::ImportedLayer* second = FindLayer(score, 1, 2, 0);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->entries[0].duration, 384);
     EXPECT_EQ(second->entries[0].divisions, 8);
@@ -267,8 +270,8 @@ TEST(ImportTest, ForwardWithoutVoiceBelongsToTheVoiceThatFollowsIt) {
         "      <forward><duration>2</duration></forward>\n" + Note("C4", 2, "half", "2");
     ImportedScore score;
     std::string error;
-    ASSERT_EQ(noteends::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
-    const noteends::ImportedLayer* second = FindLayer(score, 1, 1, 1);
+    ASSERT_EQ(scorefile::ImportMusicXml(Score(Measure(1, body)), score, error), ImportResult::Ok);
+    const scorefile::ImportedLayer* second = FindLayer(score, 1, 1, 1);
     ASSERT_TRUE(second);
     ASSERT_EQ(second->entries.size(), 2u);
     EXPECT_TRUE(second->entries[0].hidden);
@@ -291,7 +294,7 @@ TEST(ImportTest, DocumentsThatAreNotPartwiseScoresAreRefusedWithTheReason) {
     for (const Case& c : cases) {
         ImportedScore score;
         std::string error;
-        EXPECT_EQ(noteends::ImportMusicXml(c.text, score, error), c.result) << c.text;
+        EXPECT_EQ(scorefile::ImportMusicXml(c.text, score, error), c.result) << c.text;
         EXPECT_NE(error.find(c.words), std::string::npos) << error;
     }
 }

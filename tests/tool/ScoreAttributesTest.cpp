@@ -7,31 +7,31 @@
 #include "refhost/Document.h"
 #include "refhost/RecordStore.h"
 #include "refhost/ScoreRecords.h"
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/ScoreAttributes.h"
 #include "tools/noteends/Tool.h"
-#include "tools/noteends/MusicXmlImport.h"
-#include "tools/noteends/ScoreAttributes.h"
 
 namespace {
 
 using namespace tooltest;
-using noteends::ImportedScore;
-using noteends::ImportResult;
-using noteends::Transposition;
+using scorefile::ImportedScore;
+using scorefile::ImportResult;
+using scorefile::Transposition;
 
 ImportedScore Import(const std::string& text) {
     ImportedScore score;
     std::string error;
-    EXPECT_EQ(noteends::ImportMusicXml(text, score, error), ImportResult::Ok) << error;
+    EXPECT_EQ(scorefile::ImportMusicXml(text, score, error), ImportResult::Ok) << error;
     return score;
 }
 
-const noteends::ImportedEntry& EntryAt(const ImportedScore& score, int staff, int measure,
-                                       size_t index) {
+const scorefile::ImportedEntry& EntryAt(const ImportedScore& score, int staff, int measure,
+                                        size_t index) {
     for (const auto& layer : score.layers)
         if (layer.staff == staff && layer.measure == measure && layer.layer == 0)
             return layer.entries.at(index);
     ADD_FAILURE() << "no layer on staff " << staff << " measure " << measure;
-    static noteends::ImportedEntry none;
+    static scorefile::ImportedEntry none;
     return none;
 }
 
@@ -60,38 +60,37 @@ TEST(TransposePitchTest, SpellsTheConcertPitchOfWrittenPitchesByStepAndHalfStep)
         Transposition transposition;
         const char* concert;
     } cases[] = {
-        {"D 0 4", {-1, -2}, "C 0 4"},    // clarinet in B flat
-        {"F 1 4", {-5, -9}, "A 0 3"},    // alto saxophone in E flat
-        {"E 0 4", {-7, -12}, "E 0 3"},   // guitar, an octave below its writing
-        {"C 0 4", {2, 3}, "E -1 4"},     // up a minor third
-        {"B 0 3", {1, 1}, "C 0 4"},      // up a minor second, across the octave
-        {"C 0 4", {-1, -1}, "B 0 3"},    // down a minor second
-        {"E 1 5", {-8, -14}, "D 1 4"},   // bass clarinet: a ninth below
-        {"C -1 4", {0, 0}, "C -1 4"},    // none
-        {"G 0 4", {-4, -7}, "C 0 4"},    // horn in F
-        {"A 2 4", {-1, -2}, "G 2 4"},    // double sharps keep their spelling
+        {"D 0 4", {-1, -2}, "C 0 4"},   // clarinet in B flat
+        {"F 1 4", {-5, -9}, "A 0 3"},   // alto saxophone in E flat
+        {"E 0 4", {-7, -12}, "E 0 3"},  // guitar, an octave below its writing
+        {"C 0 4", {2, 3}, "E -1 4"},    // up a minor third
+        {"B 0 3", {1, 1}, "C 0 4"},     // up a minor second, across the octave
+        {"C 0 4", {-1, -1}, "B 0 3"},   // down a minor second
+        {"E 1 5", {-8, -14}, "D 1 4"},  // bass clarinet: a ninth below
+        {"C -1 4", {0, 0}, "C -1 4"},   // none
+        {"G 0 4", {-4, -7}, "C 0 4"},   // horn in F
+        {"A 2 4", {-1, -2}, "G 2 4"},   // double sharps keep their spelling
     };
     for (const Case& c : cases) {
         char step = c.written[0];
         int alter = 0, octave = 0;
         sscanf(c.written + 2, "%d %d", &alter, &octave);
-        noteends::TransposePitch(step, alter, octave, c.transposition);
+        scorefile::TransposePitch(step, alter, octave, c.transposition);
         char text[32];
         snprintf(text, sizeof text, "%c %d %d", step, alter, octave);
         EXPECT_EQ(std::string(text), c.concert) << c.written;
     }
-    EXPECT_EQ(noteends::KeyShift({-1, -2}), -2);
-    EXPECT_EQ(noteends::KeyShift({-5, -9}), -3);
-    EXPECT_EQ(noteends::KeyShift({-7, -12}), 0);
-    EXPECT_EQ(noteends::KeyShift({4, 7}), 1);
+    EXPECT_EQ(scorefile::KeyShift({-1, -2}), -2);
+    EXPECT_EQ(scorefile::KeyShift({-5, -9}), -3);
+    EXPECT_EQ(scorefile::KeyShift({-7, -12}), 0);
+    EXPECT_EQ(scorefile::KeyShift({4, 7}), 1);
 }
 
 TEST(ScoreAttributesTest, TransposingPartsGiveConcertKeysPitchesAndTheStaffsTransposition) {
     // A clarinet in B flat written in D major with an E and an F#: concert C major, D and E.
-    std::string clarinet =
-        Measure(1, Attributes(1, Key(2) + Transpose(-1, -2)) + Note("E4", 2, "half") +
-                       Note("F#4", 2, "half")) +
-        Measure(2, Note("G4", 4, "whole"));
+    std::string clarinet = Measure(1, Attributes(1, Key(2) + Transpose(-1, -2)) +
+                                          Note("E4", 2, "half") + Note("F#4", 2, "half")) +
+                           Measure(2, Note("G4", 4, "whole"));
     std::string flute = Measure(1, Attributes(1, Key(0)) + Note("C5", 4, "whole")) +
                         Measure(2, Note("D5", 4, "whole"));
     ImportedScore score = Import(Score(clarinet, flute));
@@ -99,7 +98,7 @@ TEST(ScoreAttributesTest, TransposingPartsGiveConcertKeysPitchesAndTheStaffsTran
     ASSERT_EQ(a.keys.size(), 2u);
     EXPECT_TRUE(a.keys[0].held);
     EXPECT_EQ(a.keys[0].fifths, 0);
-    EXPECT_EQ(noteends::KeyValue(a.keys[1]), 0);
+    EXPECT_EQ(scorefile::KeyValue(a.keys[1]), 0);
     ASSERT_EQ(a.staves.size(), 2u);
     EXPECT_EQ(a.staves[0].name, "One");
     EXPECT_EQ(a.staves[1].name, "Two");
@@ -130,7 +129,7 @@ TEST(ScoreAttributesTest, KeysTheHostCannotHoldAreReportedAndStoredNonStandard) 
             Import(Score(Measure(1, Attributes(1, c.attributes) + Note("D4", 4, "whole"))));
         ASSERT_EQ(score.attributes.keys.size(), 1u);
         EXPECT_FALSE(score.attributes.keys[0].held) << c.reason;
-        EXPECT_EQ(noteends::KeyValue(score.attributes.keys[0]), noteends::kUnheldKeyValue);
+        EXPECT_EQ(scorefile::KeyValue(score.attributes.keys[0]), scorefile::kUnheldKeyValue);
         EXPECT_NE(Problems(score).find(c.reason), std::string::npos) << Problems(score);
         // The note keeps its steps from C and its own alteration: D is one step above C.
         const auto& note = EntryAt(score, 1, 1, 0).notes[0];
@@ -142,7 +141,7 @@ TEST(ScoreAttributesTest, KeysTheHostCannotHoldAreReportedAndStoredNonStandard) 
     for (const char* mode : {"minor", "aeolian"}) {
         ImportedScore score =
             Import(Score(Measure(1, Attributes(1, Key(-3, mode)) + Note("C4", 4, "whole"))));
-        EXPECT_EQ(noteends::KeyValue(score.attributes.keys[0]), 0x01FD) << mode;
+        EXPECT_EQ(scorefile::KeyValue(score.attributes.keys[0]), 0x01FD) << mode;
         EXPECT_TRUE(score.attributes.problems.empty()) << Problems(score);
     }
 }
@@ -151,9 +150,8 @@ TEST(ScoreAttributesTest, KeyDisagreementsAndChangesInsideAMeasureAreReportedOnc
     // Part 2 keeps G major where part 1 has C major: the host keeps the first part's on a tie.
     std::string one = Measure(1, Attributes(1, Key(0)) + Note("C4", 4, "whole")) +
                       Measure(2, Note("C4", 4, "whole"));
-    std::string two = Measure(1, Attributes(1, Key(1)) + Note("C4", 2, "half") +
-                                     "<attributes>" + Key(2) + "</attributes>" +
-                                     Note("C4", 2, "half")) +
+    std::string two = Measure(1, Attributes(1, Key(1)) + Note("C4", 2, "half") + "<attributes>" +
+                                     Key(2) + "</attributes>" + Note("C4", 2, "half")) +
                       Measure(2, Note("C4", 4, "whole"));
     ImportedScore score = Import(Score(one, two));
     EXPECT_EQ(score.attributes.keys[0].fifths, 0);
@@ -184,8 +182,8 @@ TEST(ScoreAttributesTest, EntriesCarryTheClefInEffectAndTheTableHoldsItsOffset) 
         "<attributes><clef><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change>"
         "</clef></attributes>" +
         Note("C4", 2, "half");
-    std::string alto = Attributes(1, "<clef><sign>C</sign><line>3</line></clef>") +
-                       Note("C4", 4, "whole");
+    std::string alto =
+        Attributes(1, "<clef><sign>C</sign><line>3</line></clef>") + Note("C4", 4, "whole");
     ImportedScore score = Import(Score(Measure(1, body) + Measure(2, alto)));
     const auto& clefs = score.attributes.clefs;
     int bass = EntryAt(score, 1, 1, 0).clef;
@@ -231,10 +229,10 @@ TEST(ScoreAttributesTest, TimeSignaturesAreHeldAsBeatsOfOneDurationOrReported) {
 }
 
 TEST(ScoreAttributesTest, MeasureNumbersBecomeRunsAndRegionsOfTheirOwn) {
-    std::vector<std::string> numbers = {"0",   "1", "2", "3", "X1", "4", "12a", "",
-                                        "013", "-2", "-1", "A", "5"};
+    std::vector<std::string> numbers = {"0", "1",   "2",  "3",  "X1", "4", "12a",
+                                        "",  "013", "-2", "-1", "A",  "5"};
     std::vector<int> unshown;
-    auto regions = noteends::MakeNumberRegions(numbers, unshown);
+    auto regions = scorefile::MakeNumberRegions(numbers, unshown);
     struct Expect {
         int start, end, number;
         char startChar;
@@ -255,7 +253,7 @@ TEST(ScoreAttributesTest, MeasureNumbersBecomeRunsAndRegionsOfTheirOwn) {
     }
     EXPECT_EQ(unshown, std::vector<int>{8});
     std::vector<int> tooLong;
-    noteends::MakeNumberRegions({std::string(24, 'x') + "1", "7" + std::string(24, 'y')}, tooLong);
+    scorefile::MakeNumberRegions({std::string(24, 'x') + "1", "7" + std::string(24, 'y')}, tooLong);
     EXPECT_EQ(tooLong, (std::vector<int>{1, 2}));
 }
 
@@ -273,33 +271,35 @@ TEST(ScoreAttributesTest, DifferentNumbersInALaterPartAreReported) {
 namespace {
 
 uint16_t Word(const std::vector<uint8_t>& bytes, size_t offset) {
-    return offset + 2 <= bytes.size() ? static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8)
-                                      : 0xFFFF;
+    return offset + 2 <= bytes.size()
+               ? static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8)
+               : 0xFFFF;
 }
 
 TEST(BuildScoreRecordsTest, DocumentHoldsKeysTimesNamesTranspositionsClefsAndNumbers) {
     // Part 1: a clarinet in B flat in D major (concert C), 3/4 then 6/8 with a pickup
     // numbered 0; part 2: a bass staff changing to treble in its second measure.
     std::string clarinet =
-        "    <measure number=\"0\">\n" +
-        Attributes(2, Key(2) + Transpose(-1, -2)) + Note("E4", 2, "quarter") +
-        "    </measure>\n" +
-        Measure(1, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>" +
-                       Note("E4", 6, "dotted half")) +
+        "    <measure number=\"0\">\n" + Attributes(2, Key(2) + Transpose(-1, -2)) +
+        Note("E4", 2, "quarter") + "    </measure>\n" +
+        Measure(1,
+                "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>" +
+                    Note("E4", 6, "dotted half")) +
         "    <measure number=\"1a\">\n" + Note("E4", 6, "dotted half") + "    </measure>\n";
     std::string bass =
         "    <measure number=\"0\">\n" +
         Attributes(2, "<clef><sign>F</sign><line>4</line></clef>") + Note("C3", 2, "quarter") +
         "    </measure>\n" +
-        Measure(1, "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>" +
-                       Note("C3", 3, "quarter") +
-                                         "<attributes><clef><sign>G</sign><line>2</line></clef>"
-                                         "</attributes>" +
-                                         Note("C4", 3, "quarter")) +
+        Measure(1,
+                "<attributes><time><beats>6</beats><beat-type>8</beat-type></time></attributes>" +
+                    Note("C3", 3, "quarter") +
+                    "<attributes><clef><sign>G</sign><line>2</line></clef>"
+                    "</attributes>" +
+                    Note("C4", 3, "quarter")) +
         "    <measure number=\"1a\">\n" + Note("C4", 6, "dotted half") + "    </measure>\n";
     ImportedScore score = Import(Score(clarinet, bass));
     refhost::Document document;
-    noteends::BuildDocument(score, document);
+    scorefile::BuildDocument(score, document);
 
     // Concert C major everywhere; the measures' lengths are the import's (4/4 in the first,
     // whose time signature the score gives as 4/4 with one quarter of music).
@@ -333,13 +333,12 @@ TEST(BuildScoreRecordsTest, DocumentHoldsKeysTimesNamesTranspositionsClefsAndNum
 }
 
 TEST(BuildScoreRecordsTest, ClefsOutsideTheHostsTableAreHeldByTheirPlacesAndReported) {
-    std::string body = Attributes(1, "<clef><sign>G</sign><line>3</line></clef>") +
-                       Note("C4", 2, "half") +
-                       "<attributes><clef><sign>TAB</sign></clef></attributes>" +
-                       Note("C4", 2, "half");
+    std::string body =
+        Attributes(1, "<clef><sign>G</sign><line>3</line></clef>") + Note("C4", 2, "half") +
+        "<attributes><clef><sign>TAB</sign></clef></attributes>" + Note("C4", 2, "half");
     ImportedScore score = Import(Score(Measure(1, body)));
     refhost::Document document;
-    noteends::BuildDocument(score, document);
+    scorefile::BuildDocument(score, document);
     // G on the middle line puts middle C where the soprano clef does.
     EXPECT_EQ(document.ClefAt(1, 1, 0), refhost::FindDefaultClef('C', 1, 0));
     EXPECT_EQ(document.ClefAt(1, 1, 2048), refhost::FindDefaultClef('P', 0, 0));

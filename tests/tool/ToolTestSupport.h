@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "tools/noteends/ImportedScore.h"
-#include "tools/noteends/MusicXmlImport.h"
+#include "scorefile/ImportedScore.h"
+#include "scorefile/MusicXmlImport.h"
 
 namespace tooltest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/noteends/XmlSpans.h"
+#include "scorefile/XmlSpans.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ TEST(ElementBoundsTest, EveryElementInsideEndsWhereElementEndSays) {
     };
     for (const Case& c : cases) {
         const std::string text = c.text;
-        std::vector<noteends::ElementBounds> bounds{{7, 9}};  // kept: the new ones are appended
-        size_t end = noteends::ElementBoundsFrom(text.data(), text.size(), 0, bounds);
+        std::vector<scorefile::ElementBounds> bounds{{7, 9}};  // kept: the new ones are appended
+        size_t end = scorefile::ElementBoundsFrom(text.data(), text.size(), 0, bounds);
         ASSERT_EQ(bounds.size(), c.elements + 1) << text;
         EXPECT_EQ(bounds[0].begin, 7u);
         EXPECT_EQ(bounds[0].end, 9u);
@@ -43,7 +43,7 @@ TEST(ElementBoundsTest, EveryElementInsideEndsWhereElementEndSays) {
                 EXPECT_GT(bounds[i].begin, bounds[i - 1].begin) << text;
             }
             EXPECT_EQ(bounds[i].end,
-                      noteends::ElementEnd(text.data(), text.size(), bounds[i].begin))
+                      scorefile::ElementEnd(text.data(), text.size(), bounds[i].begin))
                 << text << " @" << bounds[i].begin;
         }
     }
@@ -57,11 +57,11 @@ TEST(ElementBoundsTest, WellFormedElementsMatchTheWholeTextScan) {
     };
     for (const char* t : texts) {
         const std::string text = t;
-        std::vector<noteends::ElementSpan> spans;
+        std::vector<scorefile::ElementSpan> spans;
         std::string error;
-        ASSERT_TRUE(noteends::ScanElementSpans(text, spans, error)) << error;
-        std::vector<noteends::ElementBounds> bounds;
-        noteends::ElementBoundsFrom(text.data(), text.size(), 0, bounds);
+        ASSERT_TRUE(scorefile::ScanElementSpans(text, spans, error)) << error;
+        std::vector<scorefile::ElementBounds> bounds;
+        scorefile::ElementBoundsFrom(text.data(), text.size(), 0, bounds);
         ASSERT_EQ(bounds.size(), spans.size()) << text;
         for (size_t i = 0; i < spans.size(); ++i) {
             EXPECT_EQ(bounds[i].begin, spans[i].begin) << text << " " << spans[i].name;

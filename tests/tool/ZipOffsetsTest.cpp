@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/noteends/Zip.h"
+#include "scorefile/Zip.h"
 
 namespace {
 
@@ -18,26 +18,26 @@ void Put32At(std::string& bytes, size_t at, uint32_t value) {
 
 TEST(ZipOffsetsTest, OffsetsThatWouldWrapAroundAreRefused) {
     std::string archive, error;
-    ASSERT_TRUE(noteends::CreateZip({{"score.musicxml", "<score-partwise/>"}}, archive, error));
+    ASSERT_TRUE(scorefile::CreateZip({{"score.musicxml", "<score-partwise/>"}}, archive, error));
     const size_t central = archive.find(std::string("PK\x01\x02", 4));
     const size_t end = archive.find(std::string("PK\x05\x06", 4));
     ASSERT_NE(central, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     std::string data;
-    ASSERT_EQ(noteends::ReadZipMember(archive, "score.musicxml", 1 << 20, data, error),
-              noteends::ZipResult::Ok)
+    ASSERT_EQ(scorefile::ReadZipMember(archive, "score.musicxml", 1 << 20, data, error),
+              scorefile::ZipResult::Ok)
         << error;
 
     for (uint32_t offset : {0xFFFFFFFFu - 20, 0xFFFFFFF0u, 0xFFFFFFE2u}) {
         SCOPED_TRACE(offset);
         std::string localOffset = archive;
         Put32At(localOffset, central + 42, offset);
-        EXPECT_NE(noteends::ReadZipMember(localOffset, "score.musicxml", 1 << 20, data, error),
-                  noteends::ZipResult::Ok);
+        EXPECT_NE(scorefile::ReadZipMember(localOffset, "score.musicxml", 1 << 20, data, error),
+                  scorefile::ZipResult::Ok);
         std::string directoryOffset = archive;
         Put32At(directoryOffset, end + 16, offset);
         std::vector<std::string> names;
-        EXPECT_NE(noteends::ListZip(directoryOffset, names, error), noteends::ZipResult::Ok);
+        EXPECT_NE(scorefile::ListZip(directoryOffset, names, error), scorefile::ZipResult::Ok);
     }
 }
 

@@ -2,17 +2,17 @@
 #define _FILE_OFFSET_BITS 64
 #include "tools/noteends/Tool.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <sstream>
 
-#include <sys/stat.h>
-
 #include "refhost/ReferenceHost.h"
-#include "tools/noteends/MusicXmlImport.h"
-#include "tools/noteends/OutputFile.h"
+#include "scorefile/MusicXmlImport.h"
 #include "tools/noteends/Folder.h"
+#include "tools/noteends/OutputFile.h"
 #include "tools/noteends/Report.h"
 
 namespace noteends {
@@ -196,7 +196,8 @@ bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
                 return false;
             }
             options.jobs = static_cast<int>(jobs);
-        } else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && arg[2] >= '0' && arg[2] <= '9') {
+        } else if (arg.size() > 2 && arg.compare(0, 2, "-j") == 0 && arg[2] >= '0' &&
+                   arg[2] <= '9') {
             long long jobs = 0;
             if (!ParseNumber(arg.substr(2), kMaxJobs, jobs) || jobs < 1) {
                 error = "option -j needs a number of jobs from 1 to " + std::to_string(kMaxJobs);
@@ -300,69 +301,6 @@ int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& comm
     if (ParseNumber(text, 1000000, index) && index < static_cast<long long>(commands.size()))
         return static_cast<int>(index);
     return -1;
-}
-
-void BuildDocument(ImportedScore& score, refhost::Document& document) {
-    for (int staff = 1; staff <= score.staffCount; ++staff) document.AddStaff(staff);
-    document.SetMeasureCount(score.measureCount);
-    for (int measure = 1; measure <= score.measureCount; ++measure) {
-        int32_t common = score.durations[0][static_cast<size_t>(measure - 1)];
-        document.SetMeasureDuration(measure, common);
-        for (int staff = 2; staff <= score.staffCount; ++staff) {
-            int32_t own =
-                score.durations[static_cast<size_t>(staff - 1)][static_cast<size_t>(measure - 1)];
-            if (own != common) document.SetStaffMeasureDuration(staff, measure, own);
-        }
-    }
-    // A staff with more than the host's usual four voices gets as many layers as it needs.
-    if (score.maxVoicesPerStaff > document.MaxLayers())
-        document.SetMaxLayers(std::min(score.maxVoicesPerStaff, kMaxLayersPerCell));
-    size_t entryCount = 0;
-    for (const ImportedLayer& layer : score.layers) entryCount += layer.entries.size();
-    document.ReserveEntries(entryCount, score.layers.size());
-    for (ImportedLayer& layer : score.layers) {
-        std::vector<EXENTRY> records;
-        std::vector<EXTGFTUPLET> tuplets;
-        records.reserve(layer.entries.size());
-        for (const ImportedEntry& entry : layer.entries) {
-            EXENTRY record{};
-            record.duration = static_cast<int16_t>(entry.duration);
-            record.measurePos = entry.position;
-            record.flags = entry.rest ? 0 : kEntryNoteFlag;
-            // The host marks only the entry on which a tuplet starts, with a tuplet record for
-            // each tuplet starting there.
-            if (entry.tupletStarts > 0) record.flags |= kEntryTupletFlag;
-            for (int t = 0; t < entry.tupletStarts; ++t) {
-                EXTGFTUPLET tuplet{};
-                tuplet.entryIndex = static_cast<int16_t>(records.size());
-                tuplet.number = static_cast<int16_t>(t);
-                tuplets.push_back(tuplet);
-            }
-            record.noteCount = static_cast<int16_t>(entry.notes.size());
-            record.clefIndex = entry.clef;
-            for (size_t n = 0; n < entry.notes.size(); ++n) record.notes[n] = entry.notes[n];
-            records.push_back(record);
-        }
-        refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
-        const std::vector<EXENTRY>* stored =
-            document.SetCellEntries(cell, records, tuplets) ? document.Entries(cell) : nullptr;
-        if (!stored || stored->size() != layer.entries.size()) {
-            // Nothing of this layer reaches the command; the export leaves it alone.
-            SkippedMusic skipped;
-            skipped.partId = layer.partId;
-            skipped.measure = layer.measure;
-            skipped.staff = layer.staff;
-            skipped.voice = layer.voice;
-            skipped.reason = "the reference host could not hold the voice's entries";
-            score.skipped.push_back(skipped);
-            layer.entries.clear();
-            continue;
-        }
-        for (size_t i = 0; i < stored->size(); ++i)
-            layer.entries[i].entryNumber = (*stored)[i].entryNumber;
-    }
-    // Keys, time signatures, measure numbers, staff names and transpositions, clefs.
-    BuildScoreRecords(score, document);
 }
 
 bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,
@@ -473,13 +411,15 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     // than a copy of a large text, and the peak memory is one text less.
     ImportResult imported = file.rereadable ? ImportMusicXmlInPlace(file.xml, score, error)
                                             : ImportMusicXml(file.xml, score, error);
-    if (imported != ImportResult::Ok) return fail(kExitInput, input + ": " + error + "; nothing was written");
+    if (imported != ImportResult::Ok)
+        return fail(kExitInput, input + ": " + error + "; nothing was written");
     // The entries hold what the rest of the run needs (offsets into the text for the export):
     // the parsed document goes, and with it most of the memory the import took.
     score.xml.reset();
     if (file.rereadable && !RereadScoreText(file, error)) return fail(kExitInput, error);
     EREGION region{};
-    if (!ResolveRegion(options.region, score, region, error)) return fail(kExitUsage, input + ": " + error);
+    if (!ResolveRegion(options.region, score, region, error))
+        return fail(kExitUsage, input + ": " + error);
     RunResult result;
     if (!RunCommand(module, commandIndex, region, score, file.xml, result, error))
         return fail(kExitInput, input + ": " + error);
@@ -497,9 +437,9 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
         } else {
             std::string joined = changed ? result.text.Join() : std::string();
             std::string bytes;
-            written = EncodeScoreFile(file, changed ? &joined : nullptr, !plain, output, bytes,
-                                      error) &&
-                      WriteOutput(output, bytes, error);
+            written =
+                EncodeScoreFile(file, changed ? &joined : nullptr, !plain, output, bytes, error) &&
+                WriteOutput(output, bytes, error);
         }
         if (!written)
             return fail(kExitInput, (error.find(output) == 0 ? "" : output + ": ") + error);
@@ -546,7 +486,8 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
         }
     }
     report << "not imported, left untouched: " << outcome.leftAlone.size() << "\n";
-    for (const SkippedMusic& skipped : outcome.leftAlone) report << "  " << Describe(skipped) << "\n";
+    for (const SkippedMusic& skipped : outcome.leftAlone)
+        report << "  " << Describe(skipped) << "\n";
     if (!writes)
         report << (options.check ? "checked" : "dry run") << ": nothing written"
                << (changed ? " (a change would be made)" : " (no change to make)") << "\n";

@@ -11,12 +11,16 @@
 
 #include "hostapi/EnigmaLayouts.h"
 #include "refhost/Document.h"
-#include "tools/noteends/ImportedScore.h"
+#include "scorefile/ImportedScore.h"
+#include "scorefile/MusicXmlExport.h"
+#include "scorefile/ScoreFile.h"
 #include "tools/noteends/ModuleHost.h"
-#include "tools/noteends/MusicXmlExport.h"
-#include "tools/noteends/ScoreFile.h"
 
 namespace noteends {
+
+// The tool is built on the score file library: its scores, outcomes and reports speak in the
+// library's terms.
+using namespace scorefile;
 
 constexpr int kExitDone = 0;
 constexpr int kExitUsage = 1;
@@ -85,11 +89,6 @@ bool ResolveRegion(const RegionOptions& options, const ImportedScore& score, ERE
 // The command index for "8ths", "quarters" (the last part of a command's menu path, any case),
 // a command's full name, or an index the menu lists; -1 when none matches.
 int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& commands);
-
-// Fills a fresh document with the score's staves, measures and entries and the records of its
-// keys, time signatures, measure numbers, staff names, transpositions and clefs, and notes in
-// the score the entry number the document gave each entry.
-void BuildDocument(ImportedScore& score, refhost::Document& document);
 
 // The whole run on an imported score: installs the reference host, builds its document, runs
 // the command through the module and exports. Answers false with a message when the module

@@ -17,9 +17,9 @@
 #include "framework/score/FCTimeSignature.h"
 #include "framework/text/FCString.h"
 #include "refhost/ReferenceHost.h"
-#include "tools/noteends/MusicXmlImport.h"
-#include "tools/noteends/ScoreFile.h"
-#include "tools/noteends/Tool.h"
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/ScoreAttributes.h"
+#include "scorefile/ScoreFile.h"
 
 namespace scoreinfo {
 
@@ -83,7 +83,7 @@ private:
     std::string text_;
 };
 
-std::string Describe(const noteends::SkippedMusic& skipped) {
+std::string Describe(const scorefile::SkippedMusic& skipped) {
     std::string where = "part " + skipped.partId;
     if (skipped.measure > 0) where += ", measure " + std::to_string(skipped.measure);
     if (skipped.staff > 0) where += ", staff " + std::to_string(skipped.staff);
@@ -91,15 +91,15 @@ std::string Describe(const noteends::SkippedMusic& skipped) {
     return where + ": " + skipped.reason;
 }
 
-std::string Describe(const noteends::ScoreProblem& problem) {
+std::string Describe(const scorefile::ScoreProblem& problem) {
     std::string where = problem.partId.empty() ? "score" : "part " + problem.partId;
     if (problem.measure > 0) where += ", measure " + std::to_string(problem.measure);
     if (problem.staff > 0) where += ", staff " + std::to_string(problem.staff);
     return where + ": " + problem.what;
 }
 
-void WriteStaves(const noteends::ImportedScore& score, std::ostream& out) {
-    for (const noteends::ImportedPart& part : score.attributes.parts) {
+void WriteStaves(const scorefile::ImportedScore& score, std::ostream& out) {
+    for (const scorefile::ImportedPart& part : score.attributes.parts) {
         for (int staff = part.firstStaff; staff < part.firstStaff + part.staves; ++staff) {
             FCStaff record;
             bool loaded = record.Load(static_cast<unsigned short>(staff));
@@ -142,8 +142,7 @@ void WriteMeasure(const std::string& partId, int measure, FCMeasureNumberRegions
 }
 
 void WriteNotes(const std::string& partId, int staff, int measure,
-                const std::map<std::tuple<int, int, int>, std::string>& voices,
-                std::ostream& out) {
+                const std::map<std::tuple<int, int, int>, std::string>& voices, std::ostream& out) {
     FCNoteEntryCell cell(measure, staff);
     cell.SetLayerSetting(-1);
     if (!cell.Load()) return;
@@ -198,15 +197,15 @@ std::string JsonString(const std::string& bytes) {
     return text + "\"";
 }
 
-void WriteScoreInfo(const noteends::ImportedScore& score, std::ostream& out) {
+void WriteScoreInfo(const scorefile::ImportedScore& score, std::ostream& out) {
     // The voice label of each layer the import made: (staff, measure, layer index).
     std::map<std::tuple<int, int, int>, std::string> voices;
-    for (const noteends::ImportedLayer& layer : score.layers)
+    for (const scorefile::ImportedLayer& layer : score.layers)
         voices[std::make_tuple(layer.staff, layer.measure, layer.layer)] = layer.voice;
     WriteStaves(score, out);
     FCMeasureNumberRegions regions;
     regions.LoadAll();
-    for (const noteends::ImportedPart& part : score.attributes.parts) {
+    for (const scorefile::ImportedPart& part : score.attributes.parts) {
         for (int measure = 1; measure <= part.measures; ++measure) {
             WriteMeasure(part.id, measure, regions, out);
             for (int staff = part.firstStaff; staff < part.firstStaff + part.staves; ++staff)
@@ -220,42 +219,42 @@ int RunScoreInfo(const std::vector<std::string>& args, std::ostream& out, std::o
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h" || arg == "help") {
             out << kUsage;
-            return noteends::kExitDone;
+            return kExitDone;
         }
         if (arg.size() > 1 && arg[0] == '-') {
             err << "scoreinfo: unknown option '" << arg << "'\n" << kUsage;
-            return noteends::kExitUsage;
+            return kExitUsage;
         }
         if (!input.empty()) {
             err << "scoreinfo: one score at a time\n" << kUsage;
-            return noteends::kExitUsage;
+            return kExitUsage;
         }
         input = arg;
     }
     if (input.empty()) {
         err << "scoreinfo: no score given\n" << kUsage;
-        return noteends::kExitUsage;
+        return kExitUsage;
     }
-    noteends::ScoreFile file;
+    scorefile::ScoreFile file;
     std::string error;
-    if (!noteends::ReadScoreFile(input, file, error)) {
+    if (!scorefile::ReadScoreFile(input, file, error)) {
         err << "scoreinfo: " << error << "\n";
-        return noteends::kExitInput;
+        return kExitInput;
     }
-    noteends::ImportedScore score;
-    if (noteends::ImportMusicXml(file.xml, score, error) != noteends::ImportResult::Ok) {
+    scorefile::ImportedScore score;
+    if (scorefile::ImportMusicXml(file.xml, score, error) != scorefile::ImportResult::Ok) {
         err << "scoreinfo: " << input << ": " << error << "\n";
-        return noteends::kExitInput;
+        return kExitInput;
     }
     refhost::ReferenceHost& host = refhost::Host();
     if (!host.IsInstalled()) host.Install("FINALE.EXE");
-    noteends::BuildDocument(score, host.Reset());
+    scorefile::BuildDocument(score, host.Reset());
     WriteScoreInfo(score, out);
-    for (const noteends::SkippedMusic& skipped : score.skipped)
+    for (const scorefile::SkippedMusic& skipped : score.skipped)
         err << "scoreinfo: " << input << ": not imported: " << Describe(skipped) << "\n";
-    for (const noteends::ScoreProblem& problem : score.attributes.problems)
+    for (const scorefile::ScoreProblem& problem : score.attributes.problems)
         err << "scoreinfo: " << input << ": " << Describe(problem) << "\n";
-    return noteends::kExitDone;
+    return kExitDone;
 }
 
 }  // namespace scoreinfo

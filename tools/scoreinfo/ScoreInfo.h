@@ -11,21 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "tools/noteends/ImportedScore.h"
+#include "scorefile/ImportedScore.h"
 
 namespace scoreinfo {
 
 // Writes the JSON lines of the document the reference host holds now, built from `score`.
 // Part ids and voice labels come from the score (the framework knows staves and layers);
 // everything else is read through the framework's classes.
-void WriteScoreInfo(const noteends::ImportedScore& score, std::ostream& out);
+void WriteScoreInfo(const scorefile::ImportedScore& score, std::ostream& out);
 
 // A JSON string literal for bytes taken as UTF-8: quotes, backslashes and control characters
 // escaped; other bytes as they are.
 std::string JsonString(const std::string& bytes);
 
-// The tool: answers the exit code (those of noteends), writes JSON lines on out and messages
-// on err.
+// Exit codes, as noteends has them: done, a usage error, a score that could not be read.
+constexpr int kExitDone = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitInput = 2;
+
+// The tool: answers the exit code, writes JSON lines on out and messages on err.
 int RunScoreInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace scoreinfo

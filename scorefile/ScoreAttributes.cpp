@@ -1,14 +1,14 @@
-#include "tools/noteends/ScoreAttributes.h"
+#include "scorefile/ScoreAttributes.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "tools/noteends/ImportedScore.h"
-#include "tools/noteends/MusicXmlImport.h"
+#include "scorefile/ImportedScore.h"
+#include "scorefile/MusicXmlImport.h"
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -363,7 +363,8 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes) {
             Transposition t;
             int diatonic = 0, chromatic = 0, octaves = 0;
             bool ok = ReadInt(child.child_value("chromatic"), chromatic);
-            if (child.child("diatonic")) ok = ok && ReadInt(child.child_value("diatonic"), diatonic);
+            if (child.child("diatonic"))
+                ok = ok && ReadInt(child.child_value("diatonic"), diatonic);
             if (child.child("octave-change"))
                 ok = ok && ReadInt(child.child_value("octave-change"), octaves);
             if (!ok || octaves < -10 || octaves > 10 || diatonic < -100 || diatonic > 100 ||
@@ -410,7 +411,7 @@ void AttributeReader::ReadAttributes(pugi::xml_node attributes) {
                     size_t plus = text.find('+', at);
                     int value = 0;
                     if (!ReadInt(text.substr(at, plus == std::string::npos ? std::string::npos
-                                                                            : plus - at)
+                                                                           : plus - at)
                                      .c_str(),
                                  value) ||
                         value < 0)
@@ -501,15 +502,18 @@ void AttributeReader::ChooseKeysAndTimes() {
                 if (!at.key.held)
                     key = "a key the host cannot hold: " + at.keyWhy + "; its notes are not named";
                 else if (at.key != out_.keys[m])
-                    key = "the staff's concert key differs from the other staves' (the host "
-                          "keeps one key per measure)";
+                    key =
+                        "the staff's concert key differs from the other staves' (the host "
+                        "keeps one key per measure)";
                 if (!at.timeWhy.empty())
                     time = at.timeWhy;
                 else if (at.timeKnown && anyTime && !(at.time == out_.times[m]))
-                    time = "the staff's time signature differs from the other staves' (the "
-                           "host keeps one time signature per measure)";
+                    time =
+                        "the staff's time signature differs from the other staves' (the "
+                        "host keeps one time signature per measure)";
                 // A reason is given where it starts, not again on every measure after it.
-                if (!key.empty() && key != part.keyReported[s]) Problem(part.id, ordinal, staff, key);
+                if (!key.empty() && key != part.keyReported[s])
+                    Problem(part.id, ordinal, staff, key);
                 if (!time.empty() && time != part.timeReported[s])
                     Problem(part.id, ordinal, staff, time);
                 part.keyReported[s] = key;
@@ -670,8 +674,8 @@ std::vector<ImportedNumberRegion> MakeNumberRegions(const std::vector<std::strin
         }
         ImportedNumberRegion* last = regions.empty() ? nullptr : &regions.back();
         bool plain = region.startChar == 0 && region.prefix.empty() && region.suffix.empty();
-        if (plain && last && last->startChar == 0 && last->prefix.empty() &&
-            last->suffix.empty() && last->endMeasure == measure - 1 &&
+        if (plain && last && last->startChar == 0 && last->prefix.empty() && last->suffix.empty() &&
+            last->endMeasure == measure - 1 &&
             last->startNumber + (measure - last->startMeasure) == region.startNumber) {
             last->endMeasure = measure;
             continue;
@@ -681,4 +685,4 @@ std::vector<ImportedNumberRegion> MakeNumberRegions(const std::vector<std::strin
     return regions;
 }
 
-}  // namespace noteends
+}  // namespace scorefile

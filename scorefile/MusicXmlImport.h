@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <string>
 
-#include "tools/noteends/ImportedScore.h"
+#include "scorefile/ImportedScore.h"
 
-namespace noteends {
+namespace scorefile {
 
 // The host numbers staves and measures with 16-bit numbers: music beyond these is reported and
 // left as it is.
@@ -63,4 +63,4 @@ inline pugi::xml_node ChildNamed(pugi::xml_node element, const char (&name)[N]) 
     return pugi::xml_node();
 }
 
-}  // namespace noteends
+}  // namespace scorefile

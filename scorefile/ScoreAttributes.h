@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace noteends {
+namespace scorefile {
 
 // A transposition from written to sounding pitch: diatonic steps and half steps, octaves
 // included (a part written an octave above its sound is -7, -12).
@@ -120,11 +120,11 @@ struct ScoreAttributes {
 };
 
 struct ImportedScore;
-}  // namespace noteends
+}  // namespace scorefile
 namespace refhost {
 class Document;
 }  // namespace refhost
-namespace noteends {
+namespace scorefile {
 
 // An imported entry whose notes have no source with the reader (ImportedEntry::firstNote).
 constexpr uint32_t kNoNoteSource = 0xFFFFFFFF;
@@ -188,6 +188,11 @@ private:
 // refuses or cannot hold is added to the problems.
 void BuildScoreRecords(ImportedScore& score, refhost::Document& document);
 
+// Fills a fresh document with the score's staves, measures and entries and the records of its
+// keys, time signatures, measure numbers, staff names, transpositions and clefs, and notes in
+// the score the entry number the document gave each entry.
+void BuildDocument(ImportedScore& score, refhost::Document& document);
+
 // Concert pitch of a written pitch: step 'A'..'G' with alteration and octave, moved by the
 // transposition; the result spelled by letter, alteration and octave.
 void TransposePitch(char& step, int& alter, int& octave, const Transposition& transposition);
@@ -201,4 +206,4 @@ int KeyShift(const Transposition& transposition);
 std::vector<ImportedNumberRegion> MakeNumberRegions(const std::vector<std::string>& numbers,
                                                     std::vector<int>& unshown);
 
-}  // namespace noteends
+}  // namespace scorefile

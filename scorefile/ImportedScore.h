@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "hostapi/EnigmaLayouts.h"
-#include "tools/noteends/InlineVector.h"
-#include "tools/noteends/ScoreAttributes.h"
-#include "tools/noteends/XmlSpans.h"
+#include "scorefile/InlineVector.h"
+#include "scorefile/ScoreAttributes.h"
+#include "scorefile/XmlSpans.h"
 
-namespace noteends {
+namespace scorefile {
 
 // An exact time in duration units: n / d, d > 0, reduced. MusicXML divisions need not map
 // onto whole duration units; the tool keeps the exact times and gives the host whole ones.
@@ -34,18 +34,18 @@ struct ImportedEntry {
     // Never drawn and naming no note value: a <forward>, or notes or a rest with
     // print-object="no" and no <type>. A new length is written as a new <duration> alone.
     bool hidden = false;
-    bool cue = false;                      // a cue note or rest: the command never changes it
-    bool graceAfter = false;               // grace notes stand between it and the next entry
-    int tuplets = 0;                       // nesting depth of the tuplets it belongs to
-    int tupletStarts = 0;                  // tuplets that start on it (host tuplet records)
-    int piece = 0;                         // stretch of its voice between other music
-    ExactUnits start, end;                 // exact times in the measure, duration units
-    int32_t position = 0;                  // duration units from the start of the measure
-    int32_t duration = 0;                  // duration units (written ones for tuplet members)
-    int divisions = 0;                     // MusicXML divisions per quarter in effect for the entry
-    int16_t clef = 0;                      // index in the score's clef table (attributes.clefs)
-    InlineVector<EXNOTE, 1> notes;         // the note records (none for a rest)
-    uint32_t firstNote = kNoNoteSource;    // the first note's index with the AttributeReader
+    bool cue = false;                    // a cue note or rest: the command never changes it
+    bool graceAfter = false;             // grace notes stand between it and the next entry
+    int tuplets = 0;                     // nesting depth of the tuplets it belongs to
+    int tupletStarts = 0;                // tuplets that start on it (host tuplet records)
+    int piece = 0;                       // stretch of its voice between other music
+    ExactUnits start, end;               // exact times in the measure, duration units
+    int32_t position = 0;                // duration units from the start of the measure
+    int32_t duration = 0;                // duration units (written ones for tuplet members)
+    int divisions = 0;                   // MusicXML divisions per quarter in effect for the entry
+    int16_t clef = 0;                    // index in the score's clef table (attributes.clefs)
+    InlineVector<EXNOTE, 1> notes;       // the note records (none for a rest)
+    uint32_t firstNote = kNoNoteSource;  // the first note's index with the AttributeReader
     // Where its elements start in the text (their '<'): the <note>s of all notes of a chord,
     // or the <forward>. Offsets, so that they outlive the parsed document.
     InlineVector<size_t, 1> elements;
@@ -113,4 +113,4 @@ struct ImportedScore {
     }
 };
 
-}  // namespace noteends
+}  // namespace scorefile

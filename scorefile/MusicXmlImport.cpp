@@ -1,4 +1,4 @@
-#include "tools/noteends/MusicXmlImport.h"
+#include "scorefile/MusicXmlImport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <numeric>
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -180,8 +180,7 @@ private:
     void ReadAttributes(pugi::xml_node attributes, PartState& part);
     VoiceState* VoiceFor(const std::string& label, int staff, long stream);
     void AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element, Rational start,
-                  Rational length,
-                  long stream, const PartState& part);
+                  Rational length, long stream, const PartState& part);
     VoiceState* FindVoice(const std::string& label, int staff) {
         for (auto& voice : voices_)
             if (voice->label == label && (staff == 0 || voice->staff == staff)) return voice.get();
@@ -437,8 +436,7 @@ int64_t Floor(Rational a) {
 }
 
 void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element,
-                        Rational start, Rational length,
-                        long stream, const PartState& part) {
+                        Rational start, Rational length, long stream, const PartState& part) {
     // A voice written in several stretches (other voices, <backup>s between): its entries
     // keep the stretch they stand in, since a change may not move time across one.
     if (!voice.entries.empty() && voice.lastStream != stream - 1) ++voice.piece;
@@ -561,8 +559,9 @@ void Importer::ReportUnseenEnds(const VoiceState& voice, const PartState& part, 
         skipped.measureNumber = measureNumber;
         skipped.staff = part.firstStaff + std::max(1, std::min(voice.staff, part.staves));
         skipped.voice = voice.label;
-        skipped.reason = "a note ending less than a duration unit after a grid line, which the "
-                         "command cannot see";
+        skipped.reason =
+            "a note ending less than a duration unit after a grid line, which the "
+            "command cannot see";
         score_.skipped.push_back(skipped);
     }
 }
@@ -799,8 +798,8 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         if (voice->staff < 1 || voice->staff > part.staves)
             Reject(*voice, "a staff number outside the part");
         if (voice->order >= kMaxLayersPerCell)
-            Reject(*voice, "more than " + std::to_string(kMaxLayersPerCell) +
-                               " voices on the staff");
+            Reject(*voice,
+                   "more than " + std::to_string(kMaxLayersPerCell) + " voices on the staff");
         if (voice->problem.empty())
             score_.maxVoicesPerStaff = std::max(score_.maxVoicesPerStaff, voice->order + 1);
         ReportUnseenEnds(*voice, part, index, measureNumber);
@@ -934,4 +933,4 @@ ImportResult ImportMusicXmlInPlace(std::string& text, ImportedScore& score, std:
     return Import(text, true, score, error);
 }
 
-}  // namespace noteends
+}  // namespace scorefile

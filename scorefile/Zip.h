@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace noteends {
+namespace scorefile {
 
 enum class ZipResult {
     Ok,
@@ -35,7 +35,7 @@ ZipResult ReplaceZipMember(const std::string& archive, const std::string& name,
 
 // A new archive of the members in order; a member named "mimetype" is stored uncompressed, as
 // the first member of an .mxl must be, the others are deflated.
-bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members,
-               std::string& result, std::string& error);
+bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members, std::string& result,
+               std::string& error);
 
-}  // namespace noteends
+}  // namespace scorefile

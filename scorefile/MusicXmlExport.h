@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "refhost/Document.h"
-#include "tools/noteends/ImportedScore.h"
+#include "scorefile/ImportedScore.h"
 
-namespace noteends {
+namespace scorefile {
 
 // One entry the module changed, as written: where it stands and its length before and after
 // (duration units; `to` is 0 for a rest that was used up).
@@ -79,4 +79,4 @@ std::vector<int32_t> SplitIntoNoteValues(int32_t units);
 // The <type> name and number of dots of a plain or dotted value; false for another length.
 bool NoteValueName(int32_t units, std::string& type, int& dots);
 
-}  // namespace noteends
+}  // namespace scorefile

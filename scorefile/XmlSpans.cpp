@@ -1,9 +1,9 @@
-#include "tools/noteends/XmlSpans.h"
+#include "scorefile/XmlSpans.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -229,4 +229,4 @@ bool ScanElementSpans(const std::string& text, std::vector<ElementSpan>& spans,
     return true;
 }
 
-}  // namespace noteends
+}  // namespace scorefile

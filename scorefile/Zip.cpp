@@ -1,10 +1,10 @@
-#include "tools/noteends/Zip.h"
+#include "scorefile/Zip.h"
 
 #include <zip.h>
 
 #include <algorithm>
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -72,8 +72,10 @@ public:
             size_t got = 0;
             while (ok && got < result.size()) {
                 zip_int64_t n = zip_source_read(source_, &result[got], result.size() - got);
-                if (n <= 0) ok = false;
-                else got += static_cast<size_t>(n);
+                if (n <= 0)
+                    ok = false;
+                else
+                    got += static_cast<size_t>(n);
             }
         }
         zip_source_close(source_);
@@ -137,8 +139,8 @@ ZipResult ReadZipMember(const std::string& archive, const std::string& name, uin
         return ZipResult::Damaged;
     }
     if ((info.valid & ZIP_STAT_SIZE) && info.size > cap) {
-        error = "'" + name + "' claims " + std::to_string(info.size) +
-                " bytes, more than the " + Mebibytes(cap) + " a score may expand to";
+        error = "'" + name + "' claims " + std::to_string(info.size) + " bytes, more than the " +
+                Mebibytes(cap) + " a score may expand to";
         return ZipResult::TooLarge;
     }
     zip_file_t* file = zip_fopen_index(zip.Get(), index, 0);
@@ -199,8 +201,8 @@ ZipResult ReplaceZipMember(const std::string& archive, const std::string& name,
     return zip.CloseInto(result, error) ? ZipResult::Ok : ZipResult::Damaged;
 }
 
-bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members,
-               std::string& result, std::string& error) {
+bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members, std::string& result,
+               std::string& error) {
     static const std::string kEmpty;
     Archive zip;
     if (!zip.Open(kEmpty, ZIP_CREATE | ZIP_TRUNCATE, error)) return false;
@@ -221,4 +223,4 @@ bool CreateZip(const std::vector<std::pair<std::string, std::string>>& members,
     return zip.CloseInto(result, error);
 }
 
-}  // namespace noteends
+}  // namespace scorefile

@@ -1,6 +1,6 @@
 // Large-file interfaces: 32-bit stat fails on file systems with 64-bit inode numbers.
 #define _FILE_OFFSET_BITS 64
-#include "tools/noteends/ScoreFile.h"
+#include "scorefile/ScoreFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <ctime>
 #include <utility>
 
-#include "tools/noteends/Zip.h"
+#include "scorefile/Zip.h"
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -273,8 +273,8 @@ bool ReadScoreFile(const std::string& path, ScoreFile& file, std::string& error,
         file.compressed = true;
         file.archive = std::move(bytes);
         std::string container;
-        ZipResult read = ReadZipMember(file.archive, "META-INF/container.xml", 1024 * 1024,
-                                       container, error);
+        ZipResult read =
+            ReadZipMember(file.archive, "META-INF/container.xml", 1024 * 1024, container, error);
         if (read == ZipResult::Missing) {
             error = path + ": compressed score without META-INF/container.xml";
             return false;
@@ -357,10 +357,14 @@ std::string MemberNameFor(const std::string& outputName) {
 std::string ContainerFor(const std::string& member) {
     std::string escaped;
     for (char c : member) {
-        if (c == '&') escaped += "&amp;";
-        else if (c == '<') escaped += "&lt;";
-        else if (c == '"') escaped += "&quot;";
-        else escaped += c;
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '"')
+            escaped += "&quot;";
+        else
+            escaped += c;
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<container>\n"
@@ -415,4 +419,4 @@ bool IsArchiveName(const std::string& path) {
     return EndsWithIgnoringCase(path, ".mxl");
 }
 
-}  // namespace noteends
+}  // namespace scorefile

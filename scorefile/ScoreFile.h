@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace noteends {
+namespace scorefile {
 
 // The most a score may take once read and unpacked: the tool holds a few times this in a
 // 32-bit address space. Larger inputs, and archives that claim or expand to more, are refused.
@@ -73,4 +73,4 @@ bool EncodeScoreFile(const ScoreFile& file, const std::string* xml, bool asArchi
 // True for an output name ending in .mxl (any case): such output is written as an archive.
 bool IsArchiveName(const std::string& path);
 
-}  // namespace noteends
+}  // namespace scorefile

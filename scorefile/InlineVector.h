@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace noteends {
+namespace scorefile {
 
 template <typename T, size_t N>
 class InlineVector {
@@ -45,4 +45,4 @@ private:
     size_t size_ = 0;
 };
 
-}  // namespace noteends
+}  // namespace scorefile

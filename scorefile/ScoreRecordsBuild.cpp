@@ -1,14 +1,15 @@
-// The score's attributes written into the reference host's standing records.
+// A reference-host document made from an imported score: its staves, measures and entries,
+// and its attributes written into the host's standing records.
 #include <algorithm>
 #include <cstddef>
 #include <tuple>
 
 #include "refhost/Document.h"
 #include "refhost/ScoreRecords.h"
-#include "tools/noteends/ImportedScore.h"
-#include "tools/noteends/ScoreAttributes.h"
+#include "scorefile/ImportedScore.h"
+#include "scorefile/ScoreAttributes.h"
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -26,7 +27,8 @@ int HostClef(const ImportedClef& clef, std::string& why) {
     std::string name = clef.sign + (clef.sign == "G" || clef.sign == "F" || clef.sign == "C"
                                         ? " clef on line " + std::to_string(clef.line)
                                         : " clef");
-    if (clef.octaveChange != 0) name += " (octave change " + std::to_string(clef.octaveChange) + ")";
+    if (clef.octaveChange != 0)
+        name += " (octave change " + std::to_string(clef.octaveChange) + ")";
     if (sign == 0) {
         // Clefs that place no pitches (TAB, none) stand as the percussion clef.
         why = "a " + name + ": held as the percussion clef";
@@ -133,7 +135,8 @@ void BuildScoreRecords(ImportedScore& score, refhost::Document& document) {
                            std::to_string(info.alteration) +
                            " fifths, which the staff record cannot hold");
         }
-        int first = info.clef >= 0 && info.clef < static_cast<int>(hostClefs.size()) ? info.clef : 0;
+        int first =
+            info.clef >= 0 && info.clef < static_cast<int>(hostClefs.size()) ? info.clef : 0;
         document.SetStaffClef(staff, hostClefs[static_cast<size_t>(first)]);
     }
     std::vector<std::vector<bool>> reported(attributes.staves.size(),
@@ -161,4 +164,67 @@ void BuildScoreRecords(ImportedScore& score, refhost::Document& document) {
     }
 }
 
-}  // namespace noteends
+void BuildDocument(ImportedScore& score, refhost::Document& document) {
+    for (int staff = 1; staff <= score.staffCount; ++staff) document.AddStaff(staff);
+    document.SetMeasureCount(score.measureCount);
+    for (int measure = 1; measure <= score.measureCount; ++measure) {
+        int32_t common = score.durations[0][static_cast<size_t>(measure - 1)];
+        document.SetMeasureDuration(measure, common);
+        for (int staff = 2; staff <= score.staffCount; ++staff) {
+            int32_t own =
+                score.durations[static_cast<size_t>(staff - 1)][static_cast<size_t>(measure - 1)];
+            if (own != common) document.SetStaffMeasureDuration(staff, measure, own);
+        }
+    }
+    // A staff with more than the host's usual four voices gets as many layers as it needs.
+    if (score.maxVoicesPerStaff > document.MaxLayers())
+        document.SetMaxLayers(std::min(score.maxVoicesPerStaff, kMaxLayersPerCell));
+    size_t entryCount = 0;
+    for (const ImportedLayer& layer : score.layers) entryCount += layer.entries.size();
+    document.ReserveEntries(entryCount, score.layers.size());
+    for (ImportedLayer& layer : score.layers) {
+        std::vector<EXENTRY> records;
+        std::vector<EXTGFTUPLET> tuplets;
+        records.reserve(layer.entries.size());
+        for (const ImportedEntry& entry : layer.entries) {
+            EXENTRY record{};
+            record.duration = static_cast<int16_t>(entry.duration);
+            record.measurePos = entry.position;
+            record.flags = entry.rest ? 0 : kEntryNoteFlag;
+            // The host marks only the entry on which a tuplet starts, with a tuplet record for
+            // each tuplet starting there.
+            if (entry.tupletStarts > 0) record.flags |= kEntryTupletFlag;
+            for (int t = 0; t < entry.tupletStarts; ++t) {
+                EXTGFTUPLET tuplet{};
+                tuplet.entryIndex = static_cast<int16_t>(records.size());
+                tuplet.number = static_cast<int16_t>(t);
+                tuplets.push_back(tuplet);
+            }
+            record.noteCount = static_cast<int16_t>(entry.notes.size());
+            record.clefIndex = entry.clef;
+            for (size_t n = 0; n < entry.notes.size(); ++n) record.notes[n] = entry.notes[n];
+            records.push_back(record);
+        }
+        refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
+        const std::vector<EXENTRY>* stored =
+            document.SetCellEntries(cell, records, tuplets) ? document.Entries(cell) : nullptr;
+        if (!stored || stored->size() != layer.entries.size()) {
+            // Nothing of this layer reaches the command; the export leaves it alone.
+            SkippedMusic skipped;
+            skipped.partId = layer.partId;
+            skipped.measure = layer.measure;
+            skipped.staff = layer.staff;
+            skipped.voice = layer.voice;
+            skipped.reason = "the reference host could not hold the voice's entries";
+            score.skipped.push_back(skipped);
+            layer.entries.clear();
+            continue;
+        }
+        for (size_t i = 0; i < stored->size(); ++i)
+            layer.entries[i].entryNumber = (*stored)[i].entryNumber;
+    }
+    // Keys, time signatures, measure numbers, staff names and transpositions, clefs.
+    BuildScoreRecords(score, document);
+}
+
+}  // namespace scorefile

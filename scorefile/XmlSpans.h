@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace noteends {
+namespace scorefile {
 
 struct ElementSpan {
     size_t begin = 0;  // offset of '<' of the start tag
@@ -34,4 +34,4 @@ size_t ElementEnd(const char* text, size_t size, size_t begin);
 size_t ElementBoundsFrom(const char* text, size_t size, size_t begin,
                          std::vector<ElementBounds>& bounds);
 
-}  // namespace noteends
+}  // namespace scorefile

@@ -1,11 +1,11 @@
-#include "tools/noteends/MusicXmlExport.h"
+#include "scorefile/MusicXmlExport.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-namespace noteends {
+namespace scorefile {
 
 namespace {
 
@@ -896,4 +896,4 @@ std::string ChangedText::Join() const {
     return Apply(*original_, 0, original_->size(), edits_);
 }
 
-}  // namespace noteends
+}  // namespace scorefile
