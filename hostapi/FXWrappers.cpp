@@ -94,7 +94,9 @@ void FXCALL FX_CancelFinaleEdit(uint32_t version) {
     if (fpProc == nullptr) {
         return;
     }
-    using HostFunction = uint32_t(FXCALL*)(uint32_t);
+    // The host's function answers nothing. Called as such: on WebAssembly a call through a
+    // pointer traps unless the pointer's type matches the function's, result included.
+    using HostFunction = void(FXCALL*)(uint32_t);
     fxslot::As<HostFunction>(fpProc)(fxslot::V(version));
 }
 
