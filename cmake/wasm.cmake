@@ -16,6 +16,9 @@ list(APPEND CMAKE_FIND_ROOT_PATH ${FX_WASM_DEPS})
 # path: programs compile their WebAssembly synchronously instead. That includes the programs
 # that configuration checks run (try_run), so it is a link flag of every program.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-sWASM_ASYNC_COMPILATION=0")
+# Optimised links run emscripten's JavaScript optimiser, which needs Debian's acorn (node-acorn).
+set(CMAKE_C_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 # emcmake names Node with a flag that Node 20 refuses; Node alone runs what is built here.
 find_program(FX_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${FX_NODE})

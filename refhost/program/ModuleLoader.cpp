@@ -1,6 +1,8 @@
 #include "refhost/program/ModuleLoader.h"
 
-#if !defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+#include "plugin/LinkedModule.h"
+#elif !defined(_WIN32)
 #include <dlfcn.h>
 #include <unistd.h>
 #endif
@@ -31,6 +33,31 @@ std::string SelfPath(const char*) {
     return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
 }
 const char kModuleFile[] = "NoteEnds.dll";
+#elif defined(__EMSCRIPTEN__)
+// WebAssembly loads no module files: the module is linked into the program, and loading it
+// registers its entry points under its file's name (plugin/LinkedModule.h), where they are
+// found by name as in a loaded file. A path naming another file names a module this program
+// does not have.
+void* OpenLibrary(const std::string& path, std::string* error) {
+    size_t separator = path.find_last_of("/\\");
+    std::string file = separator == std::string::npos ? path : path.substr(separator + 1);
+    if (file != kLinkedModuleName) {
+        if (error)
+            *error = path + ": cannot load the module: this program has its module linked in, as " +
+                     kLinkedModuleName;
+        return nullptr;
+    }
+    return RegisterLinkedModule();
+}
+void* FindSymbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void CloseLibrary(void*) {}
+// Node runs the program: it has no file of its own to find the module beside.
+std::string SelfPath(const char*) {
+    return std::string();
+}
+const char* const kModuleFile = kLinkedModuleName;
 #else
 void* OpenLibrary(const std::string& path, std::string* error) {
     // dlopen searches the library path for a bare name; a module file is named by its path.

@@ -1,12 +1,17 @@
 #include "tools/noteends/ModuleHost.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
 
 #include "platform/Win32.h"
+
+#if defined(__EMSCRIPTEN__)
+#include "plugin/LinkedModule.h"
+#else
+#include <dlfcn.h>
+#endif
 
 namespace noteends {
 
@@ -28,17 +33,30 @@ std::string FieldText(const unsigned char* field, size_t size) {
     return std::string(reinterpret_cast<const char*>(field), length);
 }
 
-}  // namespace
+#if defined(__EMSCRIPTEN__)
 
-ModuleHost::~ModuleHost() {
-    if (handle_) dlclose(handle_);
-}
-
-bool ModuleHost::Load(const std::string& path, std::string& error) {
-    if (handle_) {
-        dlclose(handle_);
-        handle_ = nullptr;
+// WebAssembly loads no module files: the module is linked into the program. Loading it puts
+// its entry points in the platform registry under its file's name (plugin/LinkedModule.h),
+// where they are found by name below as in a loaded file. A path naming another file names a
+// module this program does not have. The module stays registered, as a loaded one stays mapped.
+void* OpenModule(const std::string& path, std::string& error) {
+    size_t slash = path.find_last_of('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (file != kLinkedModuleName) {
+        error = path + ": cannot load the module: this program has its module linked in, as " +
+                kLinkedModuleName;
+        return nullptr;
     }
+    return RegisterLinkedModule();
+}
+void* FindEntryPoint(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void CloseModule(void*) {}
+
+#else
+
+void* OpenModule(const std::string& path, std::string& error) {
     // dlopen searches the library path for a bare name; a module file is named by its path.
     std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     // Kept mapped after dlclose, as a host keeps its plug-ins until it exits: loading the same
@@ -47,8 +65,31 @@ bool ModuleHost::Load(const std::string& path, std::string& error) {
     if (!handle) {
         const char* reason = dlerror();
         error = path + ": cannot load the module: " + (reason ? reason : "unknown reason");
-        return false;
     }
+    return handle;
+}
+void* FindEntryPoint(void* handle, const char* name) {
+    return dlsym(handle, name);
+}
+void CloseModule(void* handle) {
+    dlclose(handle);
+}
+
+#endif
+
+}  // namespace
+
+ModuleHost::~ModuleHost() {
+    if (handle_) CloseModule(handle_);
+}
+
+bool ModuleHost::Load(const std::string& path, std::string& error) {
+    if (handle_) {
+        CloseModule(handle_);
+        handle_ = nullptr;
+    }
+    void* handle = OpenModule(path, error);
+    if (!handle) return false;
     struct Entry {
         const char* name;
         void** slot;
@@ -57,10 +98,10 @@ bool ModuleHost::Load(const std::string& path, std::string& error) {
         {"FinaleExtensionEnumerate", &enumerate_}, {"FinaleExtensionGetMenuStatus", &menuStatus_},
         {"FinaleExtensionInvoke", &invoke_},       {"FinaleExtensionTerminate", &terminate_}};
     for (const Entry& entry : entries) {
-        *entry.slot = dlsym(handle, entry.name);
+        *entry.slot = FindEntryPoint(handle, entry.name);
         if (!*entry.slot) {
             error = path + ": not a plug-in module: it lacks the entry point " + entry.name;
-            dlclose(handle);
+            CloseModule(handle);
             return false;
         }
     }
@@ -105,6 +146,11 @@ void ModuleHost::Terminate() {
     reinterpret_cast<TerminateFn>(terminate_)(0);
 }
 
+#if defined(__EMSCRIPTEN__)
+std::string DefaultModulePath(const char*) {
+    return kLinkedModuleName;  // linked in: no file beside the program
+}
+#else
 std::string DefaultModulePath(const char* argv0) {
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -118,5 +164,6 @@ std::string DefaultModulePath(const char* argv0) {
     std::string directory = slash == std::string::npos ? "." : self.substr(0, slash);
     return directory + "/NoteEnds.so";
 }
+#endif
 
 }  // namespace noteends

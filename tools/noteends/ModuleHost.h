@@ -1,6 +1,7 @@
 // Loads the plug-in module file and calls its six entry points as the host program does:
 // version, init, enumerate until the module answers 0, menu status, invoke, terminate.
-// Owns the library handle (released on destruction); the menu texts are copies. The reference
+// Owns the library handle (released on destruction); the menu texts are copies. A WebAssembly
+// build has the module linked in and finds its entry points in the platform registry. The reference
 // host must be installed before Invoke, since the module finds the host functions by name.
 #pragma once
 
@@ -51,7 +52,8 @@ private:
     void* terminate_ = nullptr;
 };
 
-// The module file next to the running executable (NoteEnds.so), or next to argv0.
+// The module file next to the running executable (NoteEnds.so), or next to argv0. WebAssembly:
+// the name of the module linked into the program.
 std::string DefaultModulePath(const char* argv0);
 
 }  // namespace noteends
