@@ -1,5 +1,6 @@
 // The module file as the host sees it: NoteEnds.so exports exactly the six entry points, and a
-// host that loads it and finds them by name can run a command on its document.
+// host that loads it and finds them by name can run a command on its document; so can a host
+// that links the module in and finds them by the same names in the platform registry.
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Registry.h"
 #include "plugin/CommandTable.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/LinkedModule.h"
 #include "tests/module/ModuleTestSupport.h"
 #include "tests/support/CellBuilder.h"
 #include "tests/support/HostFixture.h"
@@ -131,26 +134,43 @@ using MenuStatusFn = int32_t(FXCALL*)(uint32_t);
 using InvokeFn = int32_t(FXCALL*)(uint32_t, int32_t, EREGION*, uint32_t);
 using TerminateFn = void(FXCALL*)(uint32_t);
 
-class LoadedModuleTest : public testsupport::HostFixture {
+// How a host reaches the module: the module file, loaded; or the module linked into the host's
+// program, its entry points registered in the platform registry and found there by name (the
+// WebAssembly build's way).
+enum class Reach { kLoadedFile, kLinkedIn };
+
+class LoadedModuleTest : public testsupport::HostFixture,
+                         public ::testing::WithParamInterface<Reach> {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
+        if (GetParam() == Reach::kLinkedIn) {
+            linked_ = RegisterLinkedModule();
+            ASSERT_EQ(linked_, GetModuleHandleA(kLinkedModuleName));
+            return;
+        }
         module_ = dlopen(kModulePath, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(nullptr, module_) << dlerror();
     }
     void TearDown() override {
         if (module_ != nullptr) dlclose(module_);
+        if (linked_ != nullptr) platform::UnregisterModule(linked_);
         HostFixture::TearDown();
+    }
+    void* FindAddress(const char* name) {
+        if (linked_ != nullptr) return reinterpret_cast<void*>(GetProcAddress(linked_, name));
+        return dlsym(module_, name);
     }
     template <typename Fn>
     Fn Find(const char* name) {
-        return reinterpret_cast<Fn>(dlsym(module_, name));
+        return reinterpret_cast<Fn>(FindAddress(name));
     }
 
     void* module_ = nullptr;
+    HMODULE linked_ = nullptr;
 };
 
-TEST_F(LoadedModuleTest, HostRunsBothCommandsThroughTheLoadedModule) {
+TEST_P(LoadedModuleTest, HostRunsBothCommandsThroughTheModule) {
     MakeScore(2, 2);
     auto version = Find<VersionFn>("FinaleExtensionVersion");
     auto init = Find<InitFn>("FinaleExtensionInit");
@@ -159,10 +179,15 @@ TEST_F(LoadedModuleTest, HostRunsBothCommandsThroughTheLoadedModule) {
     auto invoke = Find<InvokeFn>("FinaleExtensionInvoke");
     auto terminate = Find<TerminateFn>("FinaleExtensionTerminate");
     ASSERT_TRUE(version && init && enumerate && status && invoke && terminate);
-    // The module's own code, not the copy linked into this test program.
-    EXPECT_NE(reinterpret_cast<void*>(invoke), reinterpret_cast<void*>(&FinaleExtensionInvoke));
-    EXPECT_EQ(nullptr, dlsym(module_, "ApplyNoteEnds"));
-    EXPECT_EQ(nullptr, dlsym(module_, "FX_LoadTGF"));
+    if (GetParam() == Reach::kLoadedFile) {
+        // The module's own code, not the copy linked into this test program.
+        EXPECT_NE(reinterpret_cast<void*>(invoke), reinterpret_cast<void*>(&FinaleExtensionInvoke));
+    } else {
+        EXPECT_EQ(reinterpret_cast<void*>(invoke), reinterpret_cast<void*>(&FinaleExtensionInvoke));
+    }
+    // Nothing but the six entry points is found by name.
+    EXPECT_EQ(nullptr, FindAddress("ApplyNoteEnds"));
+    EXPECT_EQ(nullptr, FindAddress("FX_LoadTGF"));
 
     // The host's order: version, init, enumerate until 0, status, invoke, terminate.
     EXPECT_EQ(0x1A000000u, version(0x1A000000u));
@@ -191,6 +216,25 @@ TEST_F(LoadedModuleTest, HostRunsBothCommandsThroughTheLoadedModule) {
     EXPECT_EQ("N0:512 N512:3584", testsupport::RenderCell(doc(), 1, 1, 0));
     EXPECT_EQ("N0:1024 R1024:512 N1536:2560", testsupport::RenderCell(doc(), 2, 2, 0));
     EXPECT_EQ(0, host().BadFrameCalls());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reach, LoadedModuleTest,
+                         ::testing::Values(Reach::kLoadedFile, Reach::kLinkedIn),
+                         [](const ::testing::TestParamInfo<Reach>& info) {
+                             return info.param == Reach::kLoadedFile ? "LoadedFile" : "LinkedIn";
+                         });
+
+// Every name the module file exports is registered for the linked-in module, so a host finds
+// the same six entry points by the same names either way.
+TEST(ModuleFileTest, LinkedModuleRegistersEveryExportedName) {
+    const std::vector<char> file = ReadFile(kModulePath);
+    std::set<std::string> exported;
+    ASSERT_TRUE(ExportedSymbols(file, &exported)) << kModulePath;
+    HMODULE linked = RegisterLinkedModule();
+    EXPECT_EQ(linked, RegisterLinkedModule());
+    for (const std::string& name : exported)
+        EXPECT_NE(nullptr, GetProcAddress(linked, name.c_str())) << name;
+    platform::UnregisterModule(linked);
 }
 
 }  // namespace
