@@ -34,6 +34,9 @@ struct ImportedEntry {
     // Never drawn and naming no note value: a <forward>, or notes or a rest with
     // print-object="no" and no <type>. A new length is written as a new <duration> alone.
     bool hidden = false;
+    // Of a <forward> that begins before its voice's end: the divisions of it before the entry
+    // starts, which only move the cursor and are kept when the entry's length changes.
+    int64_t cursorDivisions = 0;
     bool cue = false;                    // a cue note or rest: the command never changes it
     bool graceAfter = false;             // grace notes stand between it and the next entry
     int tuplets = 0;                     // nesting depth of the tuplets it belongs to

@@ -519,7 +519,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
+        int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024 +
+                            entry.cursorDivisions;
         for (size_t begin : entry.elements) {
             pugi::xml_node element = elements.Element(begin);
             edits.push_back(ReplaceContent(text, elements.Span(element.child("duration")),

@@ -1,0 +1,103 @@
+#include "scorefile/MeasureTime.h"
+
+#include <cstring>
+
+namespace scorefile {
+
+namespace {
+
+// Note values by name, in duration units.
+struct NoteValue {
+    const char* name;
+    int32_t units;
+};
+constexpr NoteValue kNoteValues[] = {
+    {"quarter", 1024}, {"eighth", 512}, {"16th", 256},   {"half", 2048},    {"32nd", 128},
+    {"whole", 4096},   {"64th", 64},    {"128th", 32},   {"breve", 8192},   {"256th", 16},
+    {"512th", 8},      {"1024th", 4},   {"long", 16384}, {"maxima", 32768},
+};
+
+}  // namespace
+
+Rational NotatedLength(pugi::xml_node type, int dots, pugi::xml_node timeModification) {
+    const char* name = type.child_value();
+    while (*name == ' ' || *name == '\t' || *name == '\r' || *name == '\n') ++name;
+    int32_t units = 0;
+    for (const NoteValue& value : kNoteValues) {
+        const size_t length = std::strlen(value.name);
+        if (std::strncmp(name, value.name, length) != 0) continue;
+        const char* rest = name + length;
+        while (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n') ++rest;
+        if (*rest == '\0') units = value.units;
+        break;
+    }
+    if (units == 0 || dots < 0 || dots > 8) return Rational{};
+    // Each dot adds half of what the last one added: (2^(dots+1) - 1) / 2^dots of the value.
+    Rational length =
+        Make(static_cast<int64_t>(units) * ((int64_t{2} << dots) - 1), int64_t{1} << dots);
+    if (timeModification) {
+        int actual = 0, normal = 0;
+        if (!ParseInt(timeModification.child_value("actual-notes"), actual) ||
+            !ParseInt(timeModification.child_value("normal-notes"), normal) || actual <= 0 ||
+            normal <= 0)
+            return Rational{};
+        length = Make(length.n * normal, length.d * actual);
+    }
+    return length;
+}
+
+void MeasureTime::Start(int32_t nominal) {
+    cursor_ = content_ = slack_ = Rational{};
+    nominal_ = Rational{nominal > 0 ? nominal : 0, 1};
+    voices_.clear();
+}
+
+Rational ExactLength(Rational written, Rational notated, Rational division) {
+    if (notated.n <= 0 || Equal(written, notated)) return written;
+    return Compare(Abs(Sub(written, notated)), division) < 0 ? notated : written;
+}
+
+Rational MeasureTime::Advance(Rational length, Rational written) {
+    if (!Equal(length, written)) slack_ = Add(slack_, Abs(Sub(written, length)));
+    const Rational start = cursor_;
+    MoveTo(Add(cursor_, length));
+    return start;
+}
+
+Rational MeasureTime::Landing(Rational distance) const {
+    const Rational plain = Add(cursor_, distance);
+    if (slack_.n == 0) return plain;
+    Rational best = plain, nearest = slack_;
+    bool found = false;
+    auto consider = [&](Rational point) {
+        const Rational away = Abs(Sub(plain, point));
+        if (Compare(away, nearest) > 0 || (found && Compare(away, nearest) == 0)) return;
+        best = point;
+        nearest = away;
+        found = true;
+    };
+    consider(Rational{});
+    if (nominal_.n > 0) consider(nominal_);
+    consider(content_);
+    for (const Voice& voice : voices_)
+        if (voice.started) consider(voice.end);
+    return best;
+}
+
+void MeasureTime::MoveTo(Rational at) {
+    cursor_ = at;
+    if (Compare(cursor_, content_) > 0) content_ = cursor_;
+}
+
+int MeasureTime::AddVoice() {
+    voices_.push_back(Voice{});
+    return static_cast<int>(voices_.size()) - 1;
+}
+
+void MeasureTime::EndVoiceAt(int voice, Rational end) {
+    Voice& state = voices_[static_cast<size_t>(voice)];
+    state.started = true;
+    state.end = end;
+}
+
+}  // namespace scorefile
