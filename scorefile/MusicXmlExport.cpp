@@ -519,8 +519,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024 +
-                            entry.cursorDivisions;
+        int64_t divisions =
+            static_cast<int64_t>(record->duration) * entry.divisions / 1024 + entry.cursorDivisions;
         for (size_t begin : entry.elements) {
             pugi::xml_node element = elements.Element(begin);
             edits.push_back(ReplaceContent(text, elements.Span(element.child("duration")),
@@ -545,7 +545,15 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
         pieces.push_back(piece);
     }
     bool isNote = !entry.rest;
-    for (size_t begin : entry.elements) {
+    // The notes of a chord are written alike; a joined run of rests is written from its first
+    // rest, and the others go.
+    const size_t written = entry.joined ? 1 : entry.elements.size();
+    for (size_t e = 0; e < entry.elements.size(); ++e) {
+        const size_t begin = entry.elements[e];
+        if (e >= written) {
+            edits.push_back(Edit{WhitespaceBefore(text, begin), elements.End(begin), ""});
+            continue;
+        }
         pugi::xml_node element = elements.Element(begin);
         edits.push_back(
             Edit{begin, elements.End(begin), writer.Write(element, pieces[0], true, isNote)});
@@ -556,8 +564,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
             text.substr(WhitespaceBefore(text, first), first - WhitespaceBefore(text, first));
         std::string copies;
         for (size_t p = 1; p < pieces.size(); ++p) {
-            for (size_t begin : entry.elements) {
-                pugi::xml_node element = elements.Element(begin);
+            for (size_t e = 0; e < written; ++e) {
+                pugi::xml_node element = elements.Element(entry.elements[e]);
                 Piece piece = pieces[p];
                 // A note tied onward in the input is tied onward from its last piece.
                 if (p + 1 == pieces.size() && isNote) {
@@ -568,7 +576,7 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
                 copies += separator + writer.Write(element, piece, false, isNote);
             }
         }
-        size_t at = elements.End(entry.elements.back());
+        size_t at = elements.End(entry.elements[written - 1]);
         edits.push_back(Edit{at, at, copies});
     }
 }
