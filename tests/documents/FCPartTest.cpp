@@ -150,6 +150,21 @@ TEST_F(FCPartTest, AWalkStoppedAtTheFirstPartStillRestoresTheCurrentPart) {
     EXPECT_EQ(doc().CurrentPart(), oboe_);
 }
 
+TEST_F(FCPartTest, APartThatCannotBeMadeCurrentIsSkipped) {
+    ASSERT_TRUE(doc().SetCurrentPart(flute_));
+    FCParts parts;
+    parts.LoadAll();
+    // A host that switches nothing: only the part already current is visited, and no visit
+    // runs in a part it was not meant for.
+    host().Refuse("FX_SetCurrentPartID");
+    PartVisits visits;
+    EXPECT_EQ(parts.ForEachWithScope(&visits), 1);
+    EXPECT_EQ(visits.visited, std::vector<int>{flute_});
+    EXPECT_EQ(visits.currentDuring, std::vector<int>{flute_});
+    EXPECT_EQ(doc().CurrentPart(), flute_);
+    for (int i = 0; i < parts.GetCount(); ++i) EXPECT_EQ(parts.GetItemAt(i)->_GetSavedPartID(), -1);
+}
+
 TEST_F(FCPartTest, PartsOfAnotherDocumentAreVisitedWithoutASwitch) {
     FCParts parts;
     parts.LoadAll();
