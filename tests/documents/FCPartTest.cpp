@@ -99,6 +99,26 @@ TEST_F(FCPartTest, GetNameDependsOnTheFrameworkVersionAndToleratesANullName) {
     EXPECT_STREQ(flute.GetName()->GetCString(), "") << "a null name reads as empty";
 }
 
+TEST_F(FCPartTest, PartNamesComeFromTheHostAboveFrameworkVersion0x10FFFFFF) {
+    struct Case {
+        uint32_t version;
+        const char* name;
+    } cases[] = {
+        {0x10FFFFFE, "Not available (due to a bug)"},
+        {0x10FFFFFF, "Not available (due to a bug)"},
+        {0x11000000, "Oboe"},
+        {0x11000001, "Oboe"},
+    };
+    FCPart oboe(static_cast<short>(oboe_), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        RunningFinaleVersion = c.version;
+        host().ResetCounts();
+        EXPECT_STREQ(oboe.GetName()->GetCString(), c.name);
+        EXPECT_EQ(host().CallCount("FX_GetPartName"), c.name[0] == 'O' ? 1 : 0);
+    }
+}
+
 TEST_F(FCPartTest, GetCurrentFindsThePartOfTheCurrentDocument) {
     FCParts parts;
     parts.LoadAll();
