@@ -170,11 +170,16 @@ bool FCNoteEntryLayer::_LoadRedir(short layer, short staff, short start_measure)
             return false;
         }
     }
+    // Without memory for the entry objects the copies in the frames would stand behind no
+    // entry: the load gives up as a missing frame does, the settings unchanged.
+    if (!_SetupEntries()) {
+        _Unload();
+        return false;
+    }
     _staff = staff;
     _endMeasure = static_cast<short>(start_measure + (_endMeasure - _startMeasure));
     _startMeasure = start_measure;
     _layer = layer;
-    _SetupEntries();
     return true;
 }
 
@@ -256,16 +261,23 @@ int FCNoteEntryLayer::ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion*
 }
 
 FCNoteEntries* FCNoteEntryLayer::CreateRegionEntries(FCMusicRegion* region) {
-    FCNoteEntries* list = new FCNoteEntries();
-    if (region == nullptr) return list;
+    FCNoteEntries* list = new (std::nothrow) FCNoteEntries();
+    if (list == nullptr || region == nullptr) return list;
     FCNoteEntry* previous = nullptr;
     for (int i = 0; i < GetCount(); ++i) {
         FCNoteEntry* entry = GetItemAt(i);
         if (!region->IsEntryPosWithin(entry)) continue;
         FCNoteEntry* clone = entry->CreateShallowClone();
+        // A clone not made, or not kept by a list that could not grow (Add then deletes it):
+        // no list with an entry missing is handed out.
+        const int before = list->GetCount();
+        if (clone != nullptr) list->Add(clone);
+        if (list->GetCount() != before + 1) {
+            delete list;
+            return nullptr;
+        }
         clone->_SetPrevious(previous);
         if (previous != nullptr) previous->_SetNext(clone);
-        list->Add(clone);
         previous = clone;
     }
     return list;

@@ -54,7 +54,8 @@ public:
     // The layer over the same number of measures from `start_measure` of layer `layer` of
     // `staff`, its frames holding copies of this layer's entries as the document stores them.
     // False, with nothing loaded and the settings unchanged, when a target frame cannot be
-    // loaded or does not take every copy, or the new range would pass measure 32767.
+    // loaded or does not take every copy, the new range would pass measure 32767, or the
+    // memory for the entry objects could not be had.
     bool _LoadRedir(short layer, short staff, short start_measure);
     // Reloads a frame of the layer and moves its entries onto the new frame (answered), which
     // takes the old one's place in the table; entries whose record the new frame lacks leave
@@ -79,7 +80,8 @@ public:
     // Stops at the first handler call that answers false; answers the calls that answered true.
     int ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion* region);
     // Shallow clones of the entries inside the region, chained among themselves; valid while
-    // this layer's frames are loaded.
+    // this layer's frames are loaded. Owned by the caller; empty for a null region; null when
+    // the memory for the list or for one of its clones could not be had (no partial list).
     FCNoteEntries* CreateRegionEntries(FCMusicRegion* region);
     // Inserts `count` new records right after the entry in its frame, and entry objects for
     // them in the layer; answers the first new one. Null, nothing changed, when the entry is
