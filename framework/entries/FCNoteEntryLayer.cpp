@@ -204,19 +204,23 @@ bool FCNoteEntryLayer::CloneTuplets(FCNoteEntryLayer* source) {
             all = false;
             continue;
         }
+        int offered = 0;
         int stored = 0;
         EDTTuplet2005 def;
         for (int k = 0; k <= kLastInci && from->_GetTupletDef(static_cast<short>(k), &def); ++k) {
             EnigmaAddress address{};
             std::memcpy(&address, &number, sizeof number);
             address.inci = static_cast<uint16_t>(k);
+            ++offered;
             if (FX_SaveEData(FCTuplet::kTag, &address, &def, sizeof def, kHostVersionWord) != 0) {
                 ++stored;
             } else {
                 all = false;
             }
         }
-        to->_SetEntryFlag(kEntryTupletFlag, stored > 0);
+        // When the host refused every tuplet, the entry's own tuplet records (if any) are still
+        // there: its flag stays as it was.
+        if (stored > 0 || offered == 0) to->_SetEntryFlag(kEntryTupletFlag, stored > 0);
     }
     return all;
 }

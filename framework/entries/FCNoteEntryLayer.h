@@ -67,9 +67,12 @@ public:
     // _LoadRedir, whatever that answered.
     FCNoteEntryLayer* CreateCloneEntries(short layer, short staff, short start_measure);
     // Stores the tuplets of the source's entries as tuplet records of this layer's entries,
-    // position by position, and sets or clears each target's tuplet flag. False, nothing
-    // written, for layers of different sizes; false too when the host refused a tuplet or a
-    // target entry has no number yet (no tuplet is written under entry number 0).
+    // position by position. A target whose source entry is flagged gets the tuplet flag when
+    // the host took at least one of its tuplets, loses it when the source has none to give,
+    // and keeps it as it was when the host refused them all (its own records are still
+    // there). False, nothing written, for layers of different sizes; false too when the host
+    // refused a tuplet or a target entry has no number yet (no tuplet is written under entry
+    // number 0; that entry's flag stays as it was).
     bool CloneTuplets(FCNoteEntryLayer* source);
     // The host's duration of the measure's frame; 0 outside the range, before a load, or for a
     // measure whose frame was not loaded.

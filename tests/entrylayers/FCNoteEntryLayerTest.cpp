@@ -421,6 +421,20 @@ TEST_F(FCNoteEntryLayerTest, CloneTupletsCopiesEachEntrysTupletsByPosition) {
     EXPECT_TRUE(target.GetItemAt(1)->IsTuplet());
     EXPECT_FALSE(target.GetItemAt(2)->IsTuplet());
 
+    // A flagged source entry without a tuplet record has none to give: the target's flag goes.
+    BuildCell(doc(), 1, 3, 0, "N0:4096");
+    BuildCell(doc(), 2, 3, 0, "N0:4096t");
+    FCNoteEntryLayer bare(0, 1, 3, 3);
+    FCNoteEntryLayer flagged(0, 2, 3, 3);
+    ASSERT_TRUE(bare.Load());
+    ASSERT_TRUE(flagged.Load());
+    bare.GetItemAt(0)->_SetEntryFlag(kEntryTupletFlag, true);
+    EDTTuplet2005 none;
+    ASSERT_FALSE(bare.GetItemAt(0)->_GetTupletDef(0, &none));
+    ASSERT_TRUE(flagged.GetItemAt(0)->IsTuplet());
+    EXPECT_TRUE(flagged.CloneTuplets(&bare));
+    EXPECT_FALSE(flagged.GetItemAt(0)->IsTuplet());
+
     // Layers of different sizes: nothing written.
     FCNoteEntryLayer shorter(0, 1, 1, 1);
     BuildCell(doc(), 2, 2, 0, "N0:4096");
@@ -441,16 +455,21 @@ TEST_F(FCNoteEntryLayerTest, CloneTupletsAnswersFalseForRefusedSavesAndUnnumbere
     FCNoteEntryLayer source(0, 1, 1, 1);
     ASSERT_TRUE(source.Load());
 
-    // The host refuses every tuplet save: false, and no tuplet flag.
-    BuildCell(doc(), 2, 1, 0, "N0:2048 N2048:2048");
+    // The host refuses every tuplet save: false, and each target's flag stays as it was, set
+    // over the target's own tuplet record, clear over none.
+    BuildCell(doc(), 2, 1, 0, "N0:2048t N2048:2048");
+    const uint32_t own = doc().CellEntries({2, 1, 0})[0].entryNumber;
+    doc().SetEntryTuplet(own, 0, Def(0x55));
     FCNoteEntryLayer refused(0, 2, 1, 1);
     ASSERT_TRUE(refused.Load());
-    refused.GetItemAt(0)->_SetEntryFlag(kEntryTupletFlag, true);
+    ASSERT_TRUE(refused.GetItemAt(0)->IsTuplet());
+    ASSERT_FALSE(refused.GetItemAt(1)->IsTuplet());
     host().Refuse("FX_SaveEData");
     EXPECT_FALSE(refused.CloneTuplets(&source));
     host().Refuse("FX_SaveEData", false);
-    EXPECT_FALSE(refused.GetItemAt(0)->IsTuplet());
-    EXPECT_EQ(0, doc().EntryTupletCount(refused.GetItemAt(0)->GetEntryNumber()));
+    EXPECT_TRUE(refused.GetItemAt(0)->IsTuplet()) << "its own tuplet is still stored";
+    EXPECT_FALSE(refused.GetItemAt(1)->IsTuplet());
+    EXPECT_EQ(1, doc().EntryTupletCount(own));
 
     // A copy not yet saved whose new entries the host has not numbered: no record goes under
     // entry number 0; once saved, the copy takes the tuplets.
