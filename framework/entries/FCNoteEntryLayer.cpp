@@ -109,6 +109,9 @@ bool FCNoteEntryLayer::Save() {
         }
         if (held_new) _frames[idx] = _SilentTGFUpdate(frame);
     }
+    // Every frame was cleaned on its way, saved or not: a rest may have gained a note record.
+    // (The entries of a reloaded frame make their note objects anew anyway.)
+    _FollowCleanedRecords(nullptr);
     return saved;
 }
 
@@ -298,7 +301,10 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     const int before = frame->entryCount;
     FX_InsertEXENTRY(frame, t, count, kHostVersionWord);
     // Without room for every new record nothing may be set up past the frame's records.
-    if (frame->entryCount != before + count || frame->entries == nullptr) return nullptr;
+    if (frame->entryCount != before + count || frame->entries == nullptr) {
+        _FollowCleanedRecords(frame);
+        return nullptr;
+    }
 
     // Every object is made, with room for it, before any is linked: without memory the new
     // objects and records go again and the layer stays as it was.
@@ -322,6 +328,7 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
             delete object;
         }
         FX_DeleteEXENTRY(frame, t, count, kHostVersionWord);
+        _FollowCleanedRecords(frame);
         return nullptr;
     }
     FCNoteEntry* previous = entry;
@@ -339,5 +346,8 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     int moved = t + count;
     for (FCNoteEntry* e = oldNext; e != nullptr && e->_GetFrame() == frame; e = e->GetNext())
         e->_Repoint(&frame->entries[moved++], frame);
+    // The insertion cleaned the frame first: the entries before the new ones stayed in place,
+    // but a rest among them may have gained a note record.
+    _FollowCleanedRecords(frame);
     return first;
 }

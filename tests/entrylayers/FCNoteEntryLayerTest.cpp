@@ -256,6 +256,52 @@ TEST_F(FCNoteEntryLayerTest, InsertRefusesForeignEntriesBadCountsAndAFrameWithou
     ExpectConsistent(layer);
 }
 
+TEST_F(FCNoteEntryLayerTest, ARestGivenANoteRecordByCleaningHasItsNoteObject) {
+    // Every wrapper that hands a frame back to the host cleans it first, and cleaning gives a
+    // rest a note record: the rest's note objects, made before, must follow its record, while
+    // the note objects of the other entries stay the very same objects.
+    struct Case {
+        const char* what;
+        bool (*operation)(FCNoteEntryLayer&);
+        int slack;  // room the host leaves in a frame for insertions
+        bool done;
+    };
+    const auto save = [](FCNoteEntryLayer& layer) { return layer.Save(); };
+    const auto refusedSave = [](FCNoteEntryLayer& layer) {
+        refhost::Host().FailFrameSave(1);
+        return layer.Save();
+    };
+    const auto insert = [](FCNoteEntryLayer& layer) {
+        return layer.InsertEntriesAfter(layer.GetItemAt(1), 1) != nullptr;
+    };
+    const Case cases[] = {
+        {"a save", save, refhost::kDefaultFrameSlack, true},
+        {"a save the host refuses", refusedSave, refhost::kDefaultFrameSlack, false},
+        {"an insertion after the rest", insert, refhost::kDefaultFrameSlack, true},
+        {"an insertion the host has no room for", insert, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host().Reset();
+        MakeScore(2, 6);
+        BuildCell(doc(), 1, 1, 0, "R0:2048 N2048:2048x2");
+        host().SetFrameSlack(c.slack);
+        FCNoteEntryLayer layer(0, 1, 1, 1);
+        ASSERT_TRUE(layer.Load());
+        FCNoteEntry* rest = layer.GetItemAt(0);
+        FCNoteEntry* chord = layer.GetItemAt(1);
+        ASSERT_EQ(0, rest->GetCount());  // its (no) note objects are made now
+        FCNote* top = chord->GetItemAt(1);
+        EXPECT_EQ(c.done, c.operation(layer));
+        ASSERT_EQ(rest, layer.GetItemAt(0));
+        ASSERT_EQ(1, rest->_GetEntryRecord()->noteCount) << "the wrapper's cleaning";
+        ASSERT_EQ(1, rest->GetCount());
+        EXPECT_EQ(&rest->_GetEntryRecord()->notes[0], rest->GetItemAt(0)->GetNoteRecord());
+        EXPECT_EQ(top, chord->GetItemAt(1)) << "note objects that still match stay";
+        host().SetFrameSlack(refhost::kDefaultFrameSlack);
+    }
+}
+
 TEST_F(FCNoteEntryLayerTest, SaveReloadsFramesWithNewEntriesSoTheyLearnTheirNumbers) {
     BuildCell(doc(), 1, 1, 0, "N0:4096");
     BuildCell(doc(), 1, 2, 0, "R0:4096");
