@@ -137,7 +137,14 @@ TEST_F(FCNoteEntryLayerTest, AHiddenLayerLoadsNoFramesWhileOnlyVisibleLayersAreW
     ASSERT_TRUE(layer.Load());
     EXPECT_EQ("2:N0:4096", Render(layer));
     EXPECT_EQ(4096, layer.CalcFrameDuration(2));
-    layer.Load();
+    EXPECT_EQ(3, host().FramesOutstanding());
+    // Only visible layers wanted again: the reload frees every frame of the last load and
+    // loads none.
+    layer.SetVisibleOnly(true);
+    ASSERT_TRUE(layer.Load());
+    EXPECT_EQ(0, host().FramesOutstanding());
+    EXPECT_EQ(0, layer.GetCount());
+    EXPECT_EQ(3, layer.GetFrameCount());
 }
 
 TEST_F(FCNoteEntryLayerTest, FrameDurationIsZeroBeforeALoadAndOutsideTheRange) {
