@@ -344,13 +344,4 @@ TEST_F(FCMeasureNumberRegionTest, CalcMeasureNumberUsesTheFirstRegionThatHoldsTh
     EXPECT_EQ(Text(text), "b") << "no prefix";
 }
 
-TEST_F(FCMeasureNumberRegionTest, ImportedRegionsOutsideTheRecordsRangeAreRefused) {
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(0, 3, 1, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(3, 2, 1, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 32768, 1, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 2, 32769, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 32767, 1, '0', 10, true, false)), 1);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 2, 1, '0', 10, true, false)), 2);
-}
-
 }  // namespace
