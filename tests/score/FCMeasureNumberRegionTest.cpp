@@ -70,9 +70,13 @@ TEST_F(FCMeasureNumberRegionTest, EachFrameworkVersionUsesItsOwnLayoutOffsetsAnd
     } cases[] = {
         {0x0A000000, 88, 0x0A000000, 6, 8, 12, 14, 16, 22, 46, 82},
         {0x0F000200, 196, 0x0F000200, 132, 134, 136, 138, 140, 142, 166, 190},
+        // The new layout from 0x0F000000 on: at it and one step either side.
+        {0x0EFFFFFF, 88, 0x0A000000, 6, 8, 12, 14, 16, 22, 46, 82},
+        {0x0F000000, 196, 0x0F000200, 132, 134, 136, 138, 140, 142, 166, 190},
+        {0x0F000001, 196, 0x0F000200, 132, 134, 136, 138, 140, 142, 166, 190},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
         FrameworkVersionScope version(c.version);
         FCMeasureNumberRegion region;
         EXPECT_EQ(region.DataSizeLoad(), c.size);

@@ -129,6 +129,22 @@ TEST_F(FCMeasureTest, FullStaffNamesAreOnlyForFrameworkVersionsFrom0x10000000) {
     EXPECT_FALSE(measure->GetShowFullNames());
 }
 
+TEST_F(FCMeasureTest, FullStaffNamesStartExactlyAtFrameworkVersion0x10000000) {
+    struct Case {
+        uint32_t version;
+        bool used;
+    } cases[] = {{0x0FFFFFFE, false}, {0x0FFFFFFF, false}, {0x10000000, true}, {0x10000001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        FrameworkVersionScope version(c.version);
+        auto measure = Loaded(0, 0, 0);
+        measure->SetShowFullNames(true);
+        EXPECT_EQ(WordAt(Bytes(*measure), 8), c.used ? 0x0800 : 0);
+        auto set = Loaded(0x0800, 0, 0);
+        EXPECT_EQ(set->GetShowFullNames(), c.used);
+    }
+}
+
 TEST_F(FCMeasureTest, KeySignatureIsOwnedAndFollowsTheRecordOnEveryCall) {
     FCMeasure empty;
     EXPECT_EQ(empty.GetKeySignature(), nullptr) << "no record, no key object";
