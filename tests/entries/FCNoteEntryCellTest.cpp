@@ -478,6 +478,23 @@ TEST_F(FCNoteEntryCellTest, AHostWithMoreLayersThanTheTableServesTheFirstTwenty)
     EXPECT_TRUE(cell.Save());
 }
 
+TEST_F(FCNoteEntryCellTest, ACellServesAtMostTwentyLayersWhateverTheHostHas) {
+    for (const int layers : {kMaxLayersPerCell - 1, kMaxLayersPerCell, kMaxLayersPerCell + 1}) {
+        SCOPED_TRACE(layers);
+        host().Reset();
+        MakeScore(1, 1);
+        doc().SetMaxLayers(layers);
+        for (int layer = 0; layer < layers; ++layer) BuildCell(doc(), 1, 1, layer, "N0:4096");
+        FCNoteEntryCell cell(1, 1);
+        cell.SetLayerSetting(-1);
+        ASSERT_TRUE(cell.Load());
+        const int served = layers < kMaxLayersPerCell ? layers : kMaxLayersPerCell;
+        EXPECT_EQ(served, cell.GetCount());
+        EXPECT_EQ(served, host().FramesOutstanding());
+        EXPECT_EQ(served - 1, cell.GetItemAt(served - 1)->GetLayerIndex());
+    }
+}
+
 TEST_F(FCNoteEntryCellTest, DestructionFreesEveryFrame) {
     FillLayers(4);
     {

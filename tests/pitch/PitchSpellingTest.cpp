@@ -230,6 +230,9 @@ TEST_F(PitchSpellingTest, NameParsingAcceptsOnlyWellFormedNamesAndLeavesTheNoteO
         {Major(-7), "Cb4", true, 0, 0},  {Minor(0), "A4", true, 0, 0},
         {Major(0), "H4", false, 9, 9},   {Major(0), "c4", false, 9, 9},
         {Major(0), "C16", false, 9, 9},  {Major(0), "C-6", false, 9, 9},
+        // The octaves taken, -5 to 15, at each end and one step inside.
+        {Major(0), "C15", true, 77, 0},  {Major(0), "C14", true, 70, 0},
+        {Major(0), "C-4", true, -56, 0},
         {Major(0), "", false, 9, 9},     {kNonStandard, "C4", false, 9, 9},
     };
     for (const Case& c : cases) {
