@@ -39,8 +39,14 @@ const std::string kCorpus = std::getenv("NOTEENDS_CORPUS") && *std::getenv("NOTE
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 const std::string kSchemaDir = std::string(FX_CORPUS_DIR) + "/w3c-musicxml-spec-examples/schema";
 
+// With the shared corpus, the performances of tests/data: scores imported from played MIDI.
 std::vector<std::string> CorpusScores() {
-    return testsupport::CorpusScores(kCorpus);
+    std::vector<std::string> scores = testsupport::CorpusScores(kCorpus);
+    if (kCorpus == FX_CORPUS_DIR)
+        for (const std::string& score :
+             testsupport::CorpusScores(std::string(FX_SOURCE_DIR) + "/tests/data/performances"))
+            scores.push_back(score);
+    return scores;
 }
 
 using testsupport::ReadBytes;
