@@ -46,6 +46,20 @@ Rational NotatedLength(pugi::xml_node type, int dots, pugi::xml_node timeModific
     return length;
 }
 
+Rational TupletSpan(pugi::xml_node timeModification, pugi::xml_node type) {
+    int normal = 0;
+    if (!ParseInt(timeModification.child_value("normal-notes"), normal) || normal <= 0)
+        return Rational{};
+    pugi::xml_node normalType = timeModification.child("normal-type");
+    int dots = 0;
+    for (pugi::xml_node dot = timeModification.child("normal-dot"); dot;
+         dot = dot.next_sibling("normal-dot"))
+        ++dots;
+    const Rational value =
+        NotatedLength(normalType ? normalType : type, normalType ? dots : 0, pugi::xml_node());
+    return Make(value.n * normal, value.d);
+}
+
 void MeasureTime::Start(int32_t nominal) {
     cursor_ = content_ = slack_ = Rational{};
     nominal_ = Rational{nominal > 0 ? nominal : 0, 1};
@@ -87,6 +101,12 @@ Rational MeasureTime::Landing(Rational distance) const {
 void MeasureTime::MoveTo(Rational at) {
     cursor_ = at;
     if (Compare(cursor_, content_) > 0) content_ = cursor_;
+}
+
+void MeasureTime::EndTupletGroupAt(Rational at) {
+    slack_ = Add(slack_, Abs(Sub(at, cursor_)));
+    if (Equal(content_, cursor_)) content_ = at;
+    MoveTo(at);
 }
 
 int MeasureTime::AddVoice() {

@@ -23,6 +23,10 @@ namespace scorefile {
 // <time-modification>. Zero when it names no note value it can be read from.
 Rational NotatedLength(pugi::xml_node type, int dots, pugi::xml_node timeModification);
 
+// The length a tuplet's <time-modification> spans: its normal notes of its normal type (the
+// note's own <type> when it names none); zero when it cannot be read.
+Rational TupletSpan(pugi::xml_node timeModification, pugi::xml_node type);
+
 // The exact length of a note or rest: its <duration> (`written`, in units), or its notated
 // length where the two differ by less than one division (`division`, in units).
 Rational ExactLength(Rational written, Rational notated, Rational division);
@@ -46,6 +50,9 @@ public:
     Rational Landing(Rational distance) const;
     // Puts the cursor there (a <backup>, or a <forward> that is no voice's content).
     void MoveTo(Rational at);
+    // Puts the cursor, which stands at the end of a tuplet group, where the group's span says it
+    // ends: the difference is rounding, as a rounded <duration>'s is.
+    void EndTupletGroupAt(Rational at);
 
     // The measure's voices, numbered in order of appearance from 0: where each ends so far.
     int AddVoice();

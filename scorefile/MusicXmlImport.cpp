@@ -58,7 +58,14 @@ struct VoiceState {
     int divisions = 0;     // the divisions of its entries (0 before the first)
     int piece = 0;         // stretch the voice is in: one more after each interruption
     int tupletDepth = 0;   // tuplets open at the voice's cursor
-    std::string problem;   // why it cannot be imported; empty while it can
+    // The bracketed tuplet group open at the voice's cursor: where it started, the length its
+    // <time-modification> spans (0: unknown, or nested tuplets), and its members so far.
+    struct TupletGroup {
+        bool open = false;
+        Rational start, span;
+        int members = 0;
+    } group;
+    std::string problem;  // why it cannot be imported; empty while it can
     std::vector<ImportedEntry> entries;
     std::vector<Rational> entryDurations;  // exact durations, for chord checks
 
@@ -72,6 +79,7 @@ struct VoiceState {
         divisions = 0;
         piece = 0;
         tupletDepth = 0;
+        group = TupletGroup{};
         problem.clear();
         entries.clear();
         entryDurations.clear();
@@ -120,6 +128,8 @@ private:
         return nullptr;
     }
     void MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member, ImportedEntry& entry);
+    void FollowTupletGroup(VoiceState& voice, const NoteParts& parts, int depthBefore,
+                           Rational start, const PartState& part);
     void PlaceShortMeasure(pugi::xml_node measure, int index, const std::string& measureNumber,
                            Rational content, const PartState& part);
     void ReportUnseenEnds(const VoiceState& voice, const PartState& part, int index,
@@ -449,6 +459,45 @@ void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member,
     voice.tupletDepth = std::max(0, voice.tupletDepth - stops);
 }
 
+// A bracketed group of tuplet members spans a whole number of its <time-modification>'s span
+// (seven 64ths in the time of eight: 8 64ths). Exporters round its members' durations, and
+// some write a member's value wrongly (one and a half 64ths as a 64th with three dots), so that
+// neither the durations nor the values add up to it exactly: a group that ends within a
+// division a member of a multiple of its span ends there.
+void Importer::FollowTupletGroup(VoiceState& voice, const NoteParts& parts, int depthBefore,
+                                 Rational start, const PartState& part) {
+    VoiceState::TupletGroup& group = voice.group;
+    if (!parts.timeModification) {
+        group.open = false;
+        return;
+    }
+    if (depthBefore == 0) {
+        group.open = true;
+        group.start = start;
+        group.span = TupletSpan(parts.timeModification, parts.type);
+        group.members = 0;
+    }
+    ++group.members;
+    if (voice.tupletDepth > 1 || voice.entries.back().tupletStarts > 1)
+        group.span = Rational{};  // nested tuplets: their spans are not simply added
+    if (!group.open || voice.tupletDepth != 0) return;
+    group.open = false;
+    const Rational end = time_.VoiceEnd(voice.clock);
+    if (group.span.n <= 0 || !voice.problem.empty() || !Equal(end, time_.Cursor())) return;
+    // The multiple of the span nearest to the group's length as read.
+    const Rational read = Sub(end, group.start);
+    const int64_t spans =
+        Floor(Make(2 * read.n * group.span.d + read.d * group.span.n, 2 * read.d * group.span.n));
+    if (spans < 1) return;
+    const Rational target = Add(group.start, Make(group.span.n * spans, group.span.d));
+    const Rational off = Abs(Sub(target, end));
+    const Rational division = ToUnits(Rational{1, 1}, part.divisions);
+    if (off.n == 0 || Compare(off, Make(division.n * group.members, division.d)) >= 0) return;
+    time_.EndTupletGroupAt(target);
+    time_.EndVoiceAt(voice.clock, target);
+    voice.entries.back().end = ExactUnits{target.n, target.d};
+}
+
 // A measure whose music is shorter than its time signature: a pickup, or the second part of a
 // measure split by a repeat (numbered as implicit), ends on the downbeat, so its music is placed
 // against the end of the measure, and the grid counts from there; any other short measure
@@ -624,8 +673,8 @@ void Importer::ReadTimeMove(pugi::xml_node element, bool backup, const PartState
     // The divisions of the <forward> that are not the entry's (those before its voice's end,
     // or the rounding it lands over) stay with it whatever length the entry takes.
     const Rational own = Sub(landing, start);
-    const Rational surplus = Sub(written, Make(own.n * part.divisions.n,
-                                                own.d * part.divisions.d * 1024));
+    const Rational surplus =
+        Sub(written, Make(own.n * part.divisions.n, own.d * part.divisions.d * 1024));
     if (Whole(surplus))
         entry.cursorDivisions = surplus.n;
     else
@@ -766,6 +815,7 @@ void Importer::ReadNote(pugi::xml_node element, const PartState& part) {
     entry.rest = isRest;
     entry.hidden = unseen;
     entry.cue = static_cast<bool>(parts.cue);
+    const int depthBefore = voice->tupletDepth;
     MarkTuplet(*voice, element, static_cast<bool>(parts.timeModification), entry);
     entry.elements.push_back(ElementOffset(element));
     if (!isRest) {
@@ -775,6 +825,7 @@ void Importer::ReadNote(pugi::xml_node element, const PartState& part) {
     }
     const Rational start = time_.Advance(length, written);
     AddEntry(*voice, std::move(entry), element, start, length, stream_, part);
+    FollowTupletGroup(*voice, parts, depthBefore, start, part);
 }
 
 // The measure's durations, where a short measure's music goes, and its voices made layers or

@@ -170,6 +170,33 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {},
          {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"},
          {}},
+        // MuseScore writes, in seven 64ths in the time of eight, a note of one and a half 64ths
+        // as a 64th with three dots: neither the durations (69 69 51 51 of 480) nor the values
+        // add up to the group's span, eight 64ths (240), which is exact.
+        {"a tuplet group with a member of the wrong value ends where its span says",
+         Score(Measure(
+             1, Divisions("480") +
+                    [] {
+                        const std::string modification =
+                            "<time-modification><actual-notes>7</actual-notes><normal-notes>8"
+                            "</normal-notes><normal-type>64th</normal-type></time-modification>";
+                        return C4("69", "<type>32nd</type>" + modification +
+                                            "<notations><tuplet type=\"start\"/></notations>") +
+                               C4("69", "<type>32nd</type>" + modification) +
+                               C4("51", "<type>64th</type><dot/><dot/><dot/>" + modification) +
+                               C4("51", "<type>64th</type><dot/><dot/><dot/>" + modification +
+                                            "<notations><tuplet type=\"stop\"/></notations>");
+                    }() +
+                    C4("180", "<type>16th</type><dot/>") +
+                    Line("<note><rest/><duration>60</duration><voice>1</voice>"
+                         "<type>32nd</type></note>") +
+                    Line("<note><rest/><duration>1440</duration><voice>1</voice>"
+                         "<type>half</type><dot/></note>"))),
+         {"<duration>240</duration><voice>1</voice><type>eighth</type>"},
+         {"<duration>60</duration>"},
+         {"notes and chords lengthened: 1\n", "rests removed: 1\n",
+          "not imported, left untouched: 0\n"},
+         {}},
     };
     tooltest::TempFolder folder("habits");
     std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
