@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kDecimalBase = 10;
-
 bool Fits16(int value) {
     return value >= -32768 && value <= 32767;
 }
