@@ -314,6 +314,8 @@ TEST(CorpusChecks, NotationChecksCatchBrokenBeamsTiesTupletNotesAndInvalidScores
     EXPECT_NE(score.voices.begin()->second[0].content.find("<time-modification>"),
               std::string::npos);
 
+    if (access((kSchemaDir + "/musicxml.xsd").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "no schema at " << kSchemaDir << ": schema checks skipped";
     int valid = SchemaValid(text);
     if (valid < 0) GTEST_SKIP() << "xmllint cannot be run: schema checks skipped";
     EXPECT_EQ(valid, 1);
