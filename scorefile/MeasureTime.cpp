@@ -1,36 +1,15 @@
 #include "scorefile/MeasureTime.h"
 
-#include <cstring>
+#include "scorefile/MusicXmlImport.h"
+#include "scorefile/NoteValues.h"
 
 namespace scorefile {
 
-namespace {
-
-// Note values by name, in duration units.
-struct NoteValue {
-    const char* name;
-    int32_t units;
-};
-constexpr NoteValue kNoteValues[] = {
-    {"quarter", 1024}, {"eighth", 512}, {"16th", 256},   {"half", 2048},    {"32nd", 128},
-    {"whole", 4096},   {"64th", 64},    {"128th", 32},   {"breve", 8192},   {"256th", 16},
-    {"512th", 8},      {"1024th", 4},   {"long", 16384}, {"maxima", 32768},
-};
-
-}  // namespace
-
 Rational NotatedLength(pugi::xml_node type, int dots, pugi::xml_node timeModification) {
-    const char* name = type.child_value();
-    while (*name == ' ' || *name == '\t' || *name == '\r' || *name == '\n') ++name;
-    int32_t units = 0;
-    for (const NoteValue& value : kNoteValues) {
-        const size_t length = std::strlen(value.name);
-        if (std::strncmp(name, value.name, length) != 0) continue;
-        const char* rest = name + length;
-        while (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n') ++rest;
-        if (*rest == '\0') units = value.units;
-        break;
-    }
+    const char* begin;
+    const char* end;
+    TrimmedRange(type.child_value(), begin, end);
+    const int32_t units = UnitsOfType(begin, static_cast<size_t>(end - begin));
     if (units == 0 || dots < 0 || dots > 8) return Rational{};
     // Each dot adds half of what the last one added: (2^(dots+1) - 1) / 2^dots of the value.
     Rational length =

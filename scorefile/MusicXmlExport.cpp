@@ -5,23 +5,11 @@
 #include <cstring>
 #include <map>
 
+#include "scorefile/NoteValues.h"
+
 namespace scorefile {
 
 namespace {
-
-struct ValueName {
-    int32_t units;
-    const char* type;
-    int beams;
-};
-
-// Plain values from the longest a 16-bit duration can hold down to the shortest MusicXML names.
-const ValueName kValues[] = {
-    {16384, "long", 0},   {8192, "breve", 0}, {4096, "whole", 0}, {2048, "half", 0},
-    {1024, "quarter", 0}, {512, "eighth", 1}, {256, "16th", 2},   {128, "32nd", 3},
-    {64, "64th", 4},      {32, "128th", 5},   {16, "256th", 6},   {8, "512th", 7},
-    {4, "1024th", 8},
-};
 
 constexpr int kMaxDots = 2;
 
