@@ -56,7 +56,6 @@ public:
 
     // The measure's voices, numbered in order of appearance from 0: where each ends so far.
     int AddVoice();
-    bool VoiceStarted(int voice) const { return voices_[static_cast<size_t>(voice)].started; }
     Rational VoiceEnd(int voice) const { return voices_[static_cast<size_t>(voice)].end; }
     void EndVoiceAt(int voice, Rational end);
 

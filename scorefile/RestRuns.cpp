@@ -28,7 +28,6 @@ void JoinRests(ImportedScore& score) {
     for (ImportedLayer& layer : score.layers) {
         std::vector<ImportedEntry>& entries = layer.entries;
         joined.clear();
-        bool any = false;
         for (size_t i = 0; i < entries.size();) {
             ImportedEntry run = std::move(entries[i]);
             size_t next = i + 1;
@@ -42,17 +41,12 @@ void JoinRests(ImportedScore& score) {
                     run.graceAfter = rest.graceAfter;
                     for (size_t element : rest.elements) run.elements.push_back(element);
                     run.joined = true;
-                    any = true;
                 }
             }
             joined.push_back(std::move(run));
             i = next;
         }
-        if (any)
-            entries.assign(std::make_move_iterator(joined.begin()),
-                           std::make_move_iterator(joined.end()));
-        else
-            for (size_t i = 0; i < joined.size(); ++i) entries[i] = std::move(joined[i]);
+        entries.swap(joined);  // the old list keeps its room for the next layer
     }
 }
 
@@ -74,14 +68,12 @@ RaggedEnds CountRaggedEnds(const ImportedScore& score, int32_t grid, const CellR
             if (end % grid == 0 || !GivesTime(entries[i + 1])) continue;
             const int64_t target = (end / grid + 1) * grid;
             if (EndOf(entries[i + 1]) >= target) continue;  // the rule reaches it
+            // A run starts with a drawn rest (a hidden one is a <forward>, never joined).
             bool reached = false;
-            for (size_t k = i + 2; k < entries.size() && ContinuesRun(entries[k - 1], entries[k]) &&
-                                   !entries[i + 1].hidden;
+            for (size_t k = i + 2; !entries[i + 1].hidden && !reached && k < entries.size() &&
+                                   ContinuesRun(entries[k - 1], entries[k]);
                  ++k)
-                if (EndOf(entries[k]) >= target) {
-                    reached = true;
-                    break;
-                }
+                reached = EndOf(entries[k]) >= target;
             ++(reached ? counts.runWouldReach : counts.restTooShort);
         }
     }
