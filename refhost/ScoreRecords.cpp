@@ -381,7 +381,8 @@ int Document::AddMeasureNumberRegion(const MeasureNumberRegionSpec& region) {
     if (item == 0) return 0;
     std::vector<uint8_t> bytes(kMeasureNumberRegionSize, 0);
     WriteWord(&bytes, kRegionStartOffset, static_cast<uint16_t>(region.startMeasure));
-    // The end is stored plus 1: 32768 for the last possible measure (read unsigned).
+    // The end is stored plus 1: 32768 (the signed word -32768) for the last possible measure,
+    // the one stored value a region reads back as 32767.
     WriteWord(&bytes, kRegionEndOffset, static_cast<uint16_t>(region.endMeasure + 1));
     WriteWord(&bytes, kRegionStartCharOffset,
               static_cast<uint16_t>(static_cast<uint8_t>(region.startChar)));

@@ -34,16 +34,20 @@ struct ImportedEntry {
     // Never drawn and naming no note value: a <forward>, or notes or a rest with
     // print-object="no" and no <type>. A new length is written as a new <duration> alone.
     bool hidden = false;
-    bool cue = false;                    // a cue note or rest: the command never changes it
-    bool graceAfter = false;             // grace notes stand between it and the next entry
-    int tuplets = 0;                     // nesting depth of the tuplets it belongs to
-    int tupletStarts = 0;                // tuplets that start on it (host tuplet records)
-    int piece = 0;                       // stretch of its voice between other music
-    ExactUnits start, end;               // exact times in the measure, duration units
-    int32_t position = 0;                // duration units from the start of the measure
-    int32_t duration = 0;                // duration units (written ones for tuplet members)
-    int divisions = 0;                   // MusicXML divisions per quarter in effect for the entry
-    int16_t clef = 0;                    // index in the score's clef table (attributes.clefs)
+    // Of a <forward> that begins before its voice's end: the divisions of it before the entry
+    // starts, which only move the cursor and are kept when the entry's length changes.
+    int64_t cursorDivisions = 0;
+    bool cue = false;         // a cue note or rest: the command never changes it
+    bool joined = false;      // a run of rests made one: its elements follow one another in time
+    bool graceAfter = false;  // grace notes stand between it and the next entry
+    int tuplets = 0;          // nesting depth of the tuplets it belongs to
+    int tupletStarts = 0;     // tuplets that start on it (host tuplet records)
+    int piece = 0;            // stretch of its voice between other music
+    ExactUnits start, end;    // exact times in the measure, duration units
+    int32_t position = 0;     // duration units from the start of the measure
+    int32_t duration = 0;     // duration units (written ones for tuplet members)
+    int divisions = 0;        // MusicXML divisions per quarter in effect for the entry
+    int16_t clef = 0;         // index in the score's clef table (attributes.clefs)
     InlineVector<EXNOTE, 1> notes;       // the note records (none for a rest)
     uint32_t firstNote = kNoNoteSource;  // the first note's index with the AttributeReader
     // Where its elements start in the text (their '<'): the <note>s of all notes of a chord,

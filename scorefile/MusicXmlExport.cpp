@@ -5,23 +5,11 @@
 #include <cstring>
 #include <map>
 
+#include "scorefile/NoteValues.h"
+
 namespace scorefile {
 
 namespace {
-
-struct ValueName {
-    int32_t units;
-    const char* type;
-    int beams;
-};
-
-// Plain values from the longest a 16-bit duration can hold down to the shortest MusicXML names.
-const ValueName kValues[] = {
-    {16384, "long", 0},   {8192, "breve", 0}, {4096, "whole", 0}, {2048, "half", 0},
-    {1024, "quarter", 0}, {512, "eighth", 1}, {256, "16th", 2},   {128, "32nd", 3},
-    {64, "64th", 4},      {32, "128th", 5},   {16, "256th", 6},   {8, "512th", 7},
-    {4, "1024th", 8},
-};
 
 constexpr int kMaxDots = 2;
 
@@ -519,7 +507,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
     else
         ++summary.lengthened;
     if (entry.hidden) {
-        int64_t divisions = static_cast<int64_t>(record->duration) * entry.divisions / 1024;
+        int64_t divisions =
+            static_cast<int64_t>(record->duration) * entry.divisions / 1024 + entry.cursorDivisions;
         for (size_t begin : entry.elements) {
             pugi::xml_node element = elements.Element(begin);
             edits.push_back(ReplaceContent(text, elements.Span(element.child("duration")),
@@ -544,7 +533,15 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
         pieces.push_back(piece);
     }
     bool isNote = !entry.rest;
-    for (size_t begin : entry.elements) {
+    // The notes of a chord are written alike; a joined run of rests is written from its first
+    // rest, and the others go.
+    const size_t written = entry.joined ? 1 : entry.elements.size();
+    for (size_t e = 0; e < entry.elements.size(); ++e) {
+        const size_t begin = entry.elements[e];
+        if (e >= written) {
+            edits.push_back(Edit{WhitespaceBefore(text, begin), elements.End(begin), ""});
+            continue;
+        }
         pugi::xml_node element = elements.Element(begin);
         edits.push_back(
             Edit{begin, elements.End(begin), writer.Write(element, pieces[0], true, isNote)});
@@ -555,8 +552,8 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
             text.substr(WhitespaceBefore(text, first), first - WhitespaceBefore(text, first));
         std::string copies;
         for (size_t p = 1; p < pieces.size(); ++p) {
-            for (size_t begin : entry.elements) {
-                pugi::xml_node element = elements.Element(begin);
+            for (size_t e = 0; e < written; ++e) {
+                pugi::xml_node element = elements.Element(entry.elements[e]);
                 Piece piece = pieces[p];
                 // A note tied onward in the input is tied onward from its last piece.
                 if (p + 1 == pieces.size() && isNote) {
@@ -567,7 +564,7 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
                 copies += separator + writer.Write(element, piece, false, isNote);
             }
         }
-        size_t at = elements.End(entry.elements.back());
+        size_t at = elements.End(entry.elements[written - 1]);
         edits.push_back(Edit{at, at, copies});
     }
 }

@@ -8,91 +8,11 @@
 #include <memory>
 #include <numeric>
 
+#include "scorefile/MeasureTime.h"
+
 namespace scorefile {
 
 namespace {
-
-// Exact time arithmetic: MusicXML durations are divisions (decimal numbers) per quarter, and
-// the divisions may change within a measure; the tool keeps positions as fractions of a
-// duration unit until it knows they are whole.
-struct Rational {
-    int64_t n = 0;
-    int64_t d = 1;
-};
-
-Rational Make(int64_t n, int64_t d) {
-    if (d == 1) return Rational{n, 1};  // the common case: whole units, nothing to reduce
-    if (d < 0) {
-        n = -n;
-        d = -d;
-    }
-    int64_t g = std::gcd(n, d);
-    if (g == 0) g = 1;  // 0/0 stays as it is
-    return Rational{n / g, d / g};
-}
-Rational Add(Rational a, Rational b) {
-    if (a.d == 1 && b.d == 1) return Rational{a.n + b.n, 1};
-    return Make(a.n * b.d + b.n * a.d, a.d * b.d);
-}
-Rational Sub(Rational a, Rational b) {
-    if (a.d == 1 && b.d == 1) return Rational{a.n - b.n, 1};
-    return Make(a.n * b.d - b.n * a.d, a.d * b.d);
-}
-bool Equal(Rational a, Rational b) {
-    return a.n == b.n && a.d == b.d;
-}
-bool Whole(Rational a) {
-    return a.d == 1;
-}
-// A length in divisions as duration units (1024 to a quarter).
-Rational ToUnits(Rational length, Rational divisions) {
-    int64_t n = length.n * 1024 * divisions.d, d = length.d * divisions.n;
-    if (d > 0 && n % d == 0) return Rational{n / d, 1};
-    return Make(n, d);
-}
-
-// A decimal number as MusicXML writes it ("2", "0.5", " 3 "); false when it is none.
-bool ParseDecimal(const char* text, Rational& value) {
-    // Most are a few plain digits: read at once.
-    if (text[0] >= '0' && text[0] <= '9') {
-        int32_t n = text[0] - '0';
-        int i = 1;
-        for (; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) n = n * 10 + (text[i] - '0');
-        if (text[i] == '\0') {
-            value = Rational{n, 1};
-            return true;
-        }
-    }
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
-    bool negative = false;
-    if (*text == '-' || *text == '+') negative = *text++ == '-';
-    int64_t n = 0, d = 1;
-    bool digits = false, point = false;
-    for (; *text; ++text) {
-        char c = *text;
-        if (c >= '0' && c <= '9') {
-            if (n > 1000000000LL || d > 1000000LL) return false;
-            n = n * 10 + (c - '0');
-            if (point) d *= 10;
-            digits = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
-    if (!digits || *text) return false;
-    value = Make(negative ? -n : n, d);
-    return true;
-}
-
-bool ParseInt(const char* text, int& value) {
-    Rational r;
-    if (!ParseDecimal(text, r) || !Whole(r) || r.n > 100000 || r.n < -100000) return false;
-    value = static_cast<int>(r.n);
-    return true;
-}
 
 struct KeyState {
     int fifths = 0;
@@ -133,12 +53,19 @@ struct VoiceState {
     std::string label;
     int staff = 1;         // staff within the part, 1-based
     int order = 0;         // order of appearance among the voices of its staff
+    int clock = 0;         // the voice's number with the measure's time (its end is kept there)
     long lastStream = -2;  // stream index of its last time-carrying element
-    Rational end;          // where its last entry ends
     int divisions = 0;     // the divisions of its entries (0 before the first)
     int piece = 0;         // stretch the voice is in: one more after each interruption
     int tupletDepth = 0;   // tuplets open at the voice's cursor
-    std::string problem;   // why it cannot be imported; empty while it can
+    // The bracketed tuplet group open at the voice's cursor: where it started, the length its
+    // <time-modification> spans (0: unknown, or nested tuplets), and its members so far.
+    struct TupletGroup {
+        bool open = false;
+        Rational start, span;
+        int members = 0;
+    } group;
+    std::string problem;  // why it cannot be imported; empty while it can
     std::vector<ImportedEntry> entries;
     std::vector<Rational> entryDurations;  // exact durations, for chord checks
 
@@ -147,11 +74,12 @@ struct VoiceState {
         label = newLabel;
         staff = newStaff;
         order = 0;
+        clock = 0;
         lastStream = -2;
-        end = Rational{};
         divisions = 0;
         piece = 0;
         tupletDepth = 0;
+        group = TupletGroup{};
         problem.clear();
         entries.clear();
         entryDurations.clear();
@@ -168,6 +96,13 @@ struct PartState {
     std::vector<int32_t> nominal;  // time signature duration per staff, 0 unknown
 };
 
+struct NoteParts;
+
+// The elements a note's pitch was read from, for the score's attributes.
+struct PitchNodes {
+    pugi::xml_node step, octave, alter;
+};
+
 class Importer {
 public:
     Importer(ImportedScore& score) : score_(score) {}
@@ -177,6 +112,12 @@ public:
 private:
     void ReadPart(pugi::xml_node part, PartState& state);
     void ReadMeasure(pugi::xml_node measure, int index, PartState& part);
+    void ReadTimeMove(pugi::xml_node element, bool backup, const PartState& part);
+    void ReadNote(pugi::xml_node note, const PartState& part);
+    void FinishMeasure(pugi::xml_node measure, int index, const PartState& part);
+    void MeasureProblem(const std::string& reason);
+    void ReadPitch(const NoteParts& parts, const KeyState& key, VoiceState& voice, EXNOTE& note,
+                   PitchNodes& nodes);
     void ReadAttributes(pugi::xml_node attributes, PartState& part);
     VoiceState* VoiceFor(const std::string& label, int staff, long stream);
     void AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element, Rational start,
@@ -187,6 +128,8 @@ private:
         return nullptr;
     }
     void MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member, ImportedEntry& entry);
+    void FollowTupletGroup(VoiceState& voice, const NoteParts& parts, int depthBefore,
+                           Rational start, const PartState& part);
     void PlaceShortMeasure(pugi::xml_node measure, int index, const std::string& measureNumber,
                            Rational content, const PartState& part);
     void ReportUnseenEnds(const VoiceState& voice, const PartState& part, int index,
@@ -196,7 +139,17 @@ private:
     }
 
     ImportedScore& score_;
-    AttributeReader attributes_{score_};               // read in the same pass
+    AttributeReader attributes_{score_};  // read in the same pass
+    // The measure being read: its time, its number as written, how many time-carrying
+    // elements came so far, the voice of the last note (for chords), and what stops it all
+    // from being read.
+    MeasureTime time_;
+    int measureIndex_ = 0;
+    std::string measureNumber_;
+    long stream_ = 0;
+    VoiceState* lastVoice_ = nullptr;
+    std::string partId_;
+    std::vector<SkippedMusic> problems_;
     std::vector<std::unique_ptr<VoiceState>> voices_;  // of the measure being read
     // Voice states of measures read before, for the voices of the next ones: their lists keep
     // their memory, so a voice's entries are not grown step by step in every measure.
@@ -218,6 +171,7 @@ size_t ElementOffset(pugi::xml_node element) {
 struct NoteParts {
     pugi::xml_node grace, chord, duration, voice, staff, rest, pitch, unpitched, cue, tie,
         timeModification, type;
+    int dots = 0;
     explicit NoteParts(pugi::xml_node note) {
         for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
             const char* name = child.name();
@@ -246,6 +200,7 @@ struct NoteParts {
                     break;
                 case 'd':
                     if (!duration && Named(name, "duration")) duration = child;
+                    if (Named(name, "dot")) ++dots;
                     break;
                 case 'v':
                     if (!voice && Named(name, "voice")) voice = child;
@@ -377,7 +332,9 @@ void Importer::ReadAttributes(pugi::xml_node attributes, PartState& part) {
             if (child.child("fifths") && ParseInt(child.child("fifths").child_value(), fifths) &&
                 fifths >= -7 && fifths <= 7)
                 key.fifths = fifths;
-            key.minor = Trimmed(child.child("mode").child_value()) == "minor";
+            // Read as the key records read it (aeolian is minor; other modes draw as major).
+            const std::string mode = Trimmed(child.child("mode").child_value());
+            key.minor = mode == "minor" || mode == "aeolian";
             int number = 0;
             if (child.attribute("number") && ParseInt(child.attribute("number").value(), number)) {
                 if (number >= 1 && number <= part.staves)
@@ -414,6 +371,7 @@ VoiceState* Importer::VoiceFor(const std::string& label, int staff, long stream)
         spareVoices_.pop_back();
     }
     voice->Reset(label, staff);
+    voice->clock = time_.AddVoice();
     for (auto& other : voices_)
         if (other->staff == staff) ++voice->order;
     voices_.push_back(std::move(voice));
@@ -429,10 +387,6 @@ Rational WrittenLength(pugi::xml_node note, Rational sounding) {
         !ParseInt(modification.child_value("normal-notes"), normal) || actual <= 0 || normal <= 0)
         return sounding;
     return Make(sounding.n * actual, sounding.d * normal);
-}
-
-int64_t Floor(Rational a) {
-    return a.n >= 0 ? a.n / a.d : -((-a.n + a.d - 1) / a.d);
 }
 
 void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node element,
@@ -455,9 +409,9 @@ void Importer::AddEntry(VoiceState& voice, ImportedEntry entry, pugi::xml_node e
     // division grid of its own divisions.
     if (Whole(at) && divisions > 0 && (at.n * divisions) % 1024 != 0)
         Reject(voice, "a note that starts between divisions of the divisions in effect");
-    if (!voice.entries.empty() && !Equal(voice.end, start))
+    if (!voice.entries.empty() && !Equal(time_.VoiceEnd(voice.clock), start))
         Reject(voice, "the voice's notes overlap or leave gaps");
-    voice.end = end;
+    time_.EndVoiceAt(voice.clock, end);
     // The host gets whole units: exact times rounded down, so that neighbours still meet.
     // A tuplet member keeps its sounding position but its written duration, as the host
     // keeps tuplets.
@@ -503,6 +457,45 @@ void Importer::MarkTuplet(VoiceState& voice, pugi::xml_node note, bool member,
     entry.tupletStarts = starts;
     entry.tuplets = std::max(1, voice.tupletDepth);
     voice.tupletDepth = std::max(0, voice.tupletDepth - stops);
+}
+
+// A bracketed group of tuplet members spans a whole number of its <time-modification>'s span
+// (seven 64ths in the time of eight: 8 64ths). Exporters round its members' durations, and
+// some write a member's value wrongly (one and a half 64ths as a 64th with three dots), so that
+// neither the durations nor the values add up to it exactly: a group that ends within a
+// division a member of a multiple of its span ends there.
+void Importer::FollowTupletGroup(VoiceState& voice, const NoteParts& parts, int depthBefore,
+                                 Rational start, const PartState& part) {
+    VoiceState::TupletGroup& group = voice.group;
+    if (!parts.timeModification) {
+        group.open = false;
+        return;
+    }
+    if (depthBefore == 0) {
+        group.open = true;
+        group.start = start;
+        group.span = TupletSpan(parts.timeModification, parts.type);
+        group.members = 0;
+    }
+    ++group.members;
+    if (voice.tupletDepth > 1 || voice.entries.back().tupletStarts > 1)
+        group.span = Rational{};  // nested tuplets: their spans are not simply added
+    if (!group.open || voice.tupletDepth != 0) return;
+    group.open = false;
+    const Rational end = time_.VoiceEnd(voice.clock);
+    if (group.span.n <= 0 || !voice.problem.empty() || !Equal(end, time_.Cursor())) return;
+    // The multiple of the span nearest to the group's length as read.
+    const Rational read = Sub(end, group.start);
+    const int64_t spans =
+        Floor(Make(2 * read.n * group.span.d + read.d * group.span.n, 2 * read.d * group.span.n));
+    if (spans < 1) return;
+    const Rational target = Add(group.start, Make(group.span.n * spans, group.span.d));
+    const Rational off = Abs(Sub(target, end));
+    const Rational division = ToUnits(Rational{1, 1}, part.divisions);
+    if (off.n == 0 || Compare(off, Make(division.n * group.members, division.d)) >= 0) return;
+    time_.EndTupletGroupAt(target);
+    time_.EndVoiceAt(voice.clock, target);
+    voice.entries.back().end = ExactUnits{target.n, target.d};
 }
 
 // A measure whose music is shorter than its time signature: a pickup, or the second part of a
@@ -566,224 +559,282 @@ void Importer::ReportUnseenEnds(const VoiceState& voice, const PartState& part, 
     }
 }
 
+void Importer::MeasureProblem(const std::string& reason) {
+    SkippedMusic skipped;
+    skipped.partId = partId_;
+    skipped.measure = measureIndex_;
+    skipped.measureNumber = measureNumber_;
+    skipped.reason = reason;
+    problems_.push_back(skipped);
+}
+
 void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
     DropVoices();
     attributes_.StartMeasure();
-    std::string measureNumber = measure.attribute("number").value();
-    Rational cursor;
-    Rational maxEnd;
-    long stream = 0;
-    VoiceState* lastVoice = nullptr;  // voice of the last note, for chords
-    std::vector<SkippedMusic> problems;
-    auto measureProblem = [&](const std::string& reason) {
-        SkippedMusic skipped;
-        skipped.partId = part.id;
-        skipped.measure = index;
-        skipped.measureNumber = measureNumber;
-        skipped.reason = reason;
-        problems.push_back(skipped);
-    };
-
+    measureIndex_ = index;
+    measureNumber_ = measure.attribute("number").value();
+    partId_ = part.id;
+    stream_ = 0;
+    lastVoice_ = nullptr;
+    problems_.clear();
+    bool started = false;
     for (pugi::xml_node child = measure.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         const char* name = child.name();
-        const bool isBackup = name[0] == 'b' && Named(name, "backup");
         if (name[0] == 'a' && Named(name, "attributes")) {
             ReadAttributes(child, part);
             attributes_.Attributes(child);
-        } else if (isBackup || (name[0] == 'f' && Named(name, "forward"))) {
-            attributes_.MusicStarts();
-            Rational length;
-            if (!ParseDecimal(ChildNamed(child, "duration").child_value(), length) ||
-                length.n < 0) {
-                measureProblem(std::string("a <") + name +
-                               "> without a readable duration; the measure's "
-                               "timing after it is unknown");
-                for (auto& voice : voices_) Reject(*voice, "the measure's timing is unreadable");
-                cursor = Make(-100000000, 1);  // everything after it starts before the measure
-                ++stream;
-                continue;
-            }
-            ++stream;
-            length = ToUnits(length, part.divisions);
-            if (isBackup) {
-                cursor = Sub(cursor, length);
-                continue;
-            }
-            std::string label = VoiceLabel(child);
-            if (label.empty()) {
-                // A forward without a voice belongs to the voice that continues right after it.
-                for (pugi::xml_node next = child.next_sibling(); next; next = next.next_sibling()) {
-                    const char* nextName = next.name();
-                    if (Named(nextName, "backup") || Named(nextName, "forward")) break;
-                    if (Named(nextName, "note") && !ChildNamed(next, "grace") &&
-                        !ChildNamed(next, "chord")) {
-                        label = VoiceLabel(next);
-                        if (label.empty()) label = "1";
-                        break;
-                    }
-                }
-            }
-            Rational start = cursor;
-            cursor = Add(cursor, length);
-            if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
-            if (label.empty()) continue;  // a gap in time that no voice owns
-            int staff = StaffOf(child, 0);
-            VoiceState* voice = nullptr;
-            if (staff == 0) {
-                for (auto& v : voices_)
-                    if (v->label == label) voice = v.get();
-                if (!voice) voice = VoiceFor(label, 1, stream);
-            } else {
-                voice = VoiceFor(label, staff, stream);
-            }
-            ImportedEntry entry;
-            entry.rest = true;
-            entry.hidden = true;
-            entry.elements.push_back(ElementOffset(child));
-            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
-            lastVoice = nullptr;
-        } else if (name[0] == 'n' && Named(name, "note")) {
-            NoteParts parts(child);
-            attributes_.NoteElement(parts.staff);
-            std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
-            bool chord = static_cast<bool>(parts.chord);
-            // A chord note without a voice of its own is in its chord's voice.
-            if (label.empty()) label = chord && lastVoice ? lastVoice->label : "1";
-            int staff = 0;
-            if (parts.staff && !ParseInt(parts.staff.child_value(), staff)) staff = 0;
-            if (parts.grace) {
-                // A grace note takes no time: it stands between its voice's last entry and the
-                // next, which the command then does not join (as the host, where the grace
-                // note is an entry of its own, does not). It is never changed itself.
-                VoiceState* voice = chord && lastVoice ? lastVoice : FindVoice(label, staff);
-                if (voice && !voice->entries.empty()) voice->entries.back().graceAfter = true;
-                continue;
-            }
-            VoiceState* voice = nullptr;
-            Rational length;
-            bool haveLength = ParseDecimal(parts.duration.child_value(), length);
-            if (haveLength) length = ToUnits(length, part.divisions);
-            if (chord && lastVoice && !lastVoice->entries.empty()) {
-                voice = lastVoice;
-                if (voice->label != label)
-                    Reject(*voice, "a chord whose notes lie in different voices");
-                if (!haveLength || !Equal(length, voice->entryDurations.back()))
-                    Reject(*voice, "a chord whose notes differ in duration");
-            } else {
-                if (chord) {
-                    measureProblem("a chord note without a note before it");
-                    continue;
-                }
-                ++stream;
-                voice = VoiceFor(label, staff ? staff : 1, stream);
-                lastVoice = voice;
-                if (!haveLength) {
-                    Reject(*voice, "a note without a duration");
-                    voice->lastStream = stream;
-                    continue;
-                }
-            }
-            if (staff > part.staves || staff < 0) Reject(*voice, "a staff number outside the part");
-            int noteStaff = staff >= 1 && staff <= part.staves ? staff : voice->staff;
-            if (noteStaff < 1 || noteStaff > part.staves) noteStaff = 1;
-            const KeyState& key = part.keys[static_cast<size_t>(noteStaff - 1)];
+            continue;
+        }
+        const bool backup = name[0] == 'b' && Named(name, "backup");
+        const bool note = !backup && name[0] == 'n' && Named(name, "note");
+        if (!backup && !note && !(name[0] == 'f' && Named(name, "forward"))) continue;
+        // The measure's time starts with its first note or move, under the time signature
+        // then in effect (attributes at the start of the measure set it).
+        if (!started) {
+            int32_t nominal = 0;
+            for (int32_t staffNominal : part.nominal) nominal = std::max(nominal, staffNominal);
+            time_.Start(nominal);
+            started = true;
+        }
+        if (note)
+            ReadNote(child, part);
+        else
+            ReadTimeMove(child, backup, part);
+    }
+    if (!started) time_.Start(0);
+    FinishMeasure(measure, index, part);
+}
 
-            EXNOTE note{};
-            bool isRest = static_cast<bool>(parts.rest);
-            pugi::xml_node stepNode, octaveNode, alterNode;
-            if (!isRest) {
-                // The step, octave and alteration, each the first of its name, found in one
-                // pass over the pitch's children.
-                if (pugi::xml_node pitch = parts.pitch) {
-                    for (pugi::xml_node c = pitch.first_child(); c; c = c.next_sibling()) {
-                        const char* name = c.name();
-                        if (!stepNode && Named(name, "step"))
-                            stepNode = c;
-                        else if (!octaveNode && Named(name, "octave"))
-                            octaveNode = c;
-                        else if (!alterNode && Named(name, "alter"))
-                            alterNode = c;
-                    }
-                } else if (pugi::xml_node unpitched = parts.unpitched) {
-                    stepNode = ChildNamed(unpitched, "display-step");
-                    octaveNode = ChildNamed(unpitched, "display-octave");
-                }
-                const char* step;
-                const char* stepEnd;
-                TrimmedRange(stepNode.child_value(), step, stepEnd);
-                int octave = 0;
-                int alter = 0;
-                bool ok =
-                    (parts.pitch || parts.unpitched) && ParseInt(octaveNode.child_value(), octave);
-                if (alterNode) {
-                    Rational a;
-                    if (!ParseDecimal(alterNode.child_value(), a)) {
-                        ok = false;
-                    } else if (!Whole(a)) {
-                        Reject(*voice, "microtonal alterations");
-                    } else {
-                        alter = static_cast<int>(a.n);
-                    }
-                }
-                if (!ok || stepEnd - step != 1 || step[0] < 'A' || step[0] > 'G' || octave < -5 ||
-                    octave > 15 || alter < -9 || alter > 9) {
-                    Reject(*voice, "a note without a readable pitch");
-                } else {
-                    PitchToNote(step[0], alter, octave, key.fifths, key.minor, note.displacement,
-                                note.raiseLower);
-                }
-                for (pugi::xml_node tie = parts.tie; tie; tie = tie.next_sibling("tie"))
-                    if (std::strcmp(tie.attribute("type").value(), "start") == 0)
-                        note.flags |= kNoteTieFlag;
+// A <backup> or <forward>. A <forward> without a voice that brings the cursor no further than
+// where its voice already stands is a move of the cursor, as exporters write around attributes
+// in the middle of a measure; one that goes further fills its voice from the voice's end with
+// a hidden rest, as does a <forward> of a voice of its own from the cursor.
+void Importer::ReadTimeMove(pugi::xml_node element, bool backup, const PartState& part) {
+    Rational length;
+    if (!ParseDecimal(ChildNamed(element, "duration").child_value(), length) || length.n < 0) {
+        attributes_.MusicStarts();
+        MeasureProblem(std::string("a <") + element.name() +
+                       "> without a readable duration; the measure's timing after it is "
+                       "unknown");
+        for (auto& voice : voices_) Reject(*voice, "the measure's timing is unreadable");
+        time_.MoveTo(Make(-100000000, 1));  // everything after it starts before the measure
+        ++stream_;
+        return;
+    }
+    if (length.n == 0) return;  // moves nothing
+    attributes_.MusicStarts();
+    ++stream_;
+    const Rational written = length;  // divisions
+    length = ToUnits(length, part.divisions);
+    const Rational landing = time_.Landing(backup ? Rational{-length.n, length.d} : length);
+    if (backup) {
+        time_.MoveTo(landing);
+        return;
+    }
+    std::string label = VoiceLabel(element);
+    const bool voiced = !label.empty();
+    if (!voiced) {
+        // A forward without a voice belongs to the voice that continues right after it.
+        for (pugi::xml_node next = element.next_sibling(); next; next = next.next_sibling()) {
+            const char* nextName = next.name();
+            if (Named(nextName, "backup") || Named(nextName, "forward")) break;
+            if (Named(nextName, "note") && !ChildNamed(next, "grace") &&
+                !ChildNamed(next, "chord")) {
+                label = VoiceLabel(next);
+                if (label.empty()) label = "1";
+                break;
             }
-            // A note or rest never drawn and naming no note value (as exporters write notes
-            // that only sound) is given a new length by its <duration> alone.
-            const bool unseen =
-                !parts.type && std::strcmp(child.attribute("print-object").value(), "no") == 0;
-            if (chord) {
-                ImportedEntry& entry = voice->entries.back();
-                entry.hidden = entry.hidden && unseen;
-                if (entry.rest || isRest) {
-                    Reject(*voice, "a chord that mixes rests and notes");
-                } else if (entry.notes.size() >= static_cast<size_t>(kMaxNotesPerEntry)) {
-                    Reject(*voice, "a chord of more than 12 notes");
-                } else {
-                    note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
-                    // The attribute reader keeps a chord's notes one after another.
-                    if (entry.firstNote != kNoNoteSource &&
-                        attributes_.NoteCount() != entry.firstNote + entry.notes.size())
-                        entry.firstNote = kNoNoteSource;
-                    if (entry.firstNote != kNoNoteSource)
-                        attributes_.AddNote(stepNode, alterNode, octaveNode, !parts.pitch);
-                    entry.notes.push_back(note);
-                }
-                entry.elements.push_back(ElementOffset(child));
-                continue;
-            }
-            ImportedEntry entry;
-            entry.rest = isRest;
-            entry.hidden = unseen;
-            entry.cue = static_cast<bool>(parts.cue);
-            MarkTuplet(*voice, child, static_cast<bool>(parts.timeModification), entry);
-            entry.elements.push_back(ElementOffset(child));
-            if (!isRest) {
-                note.noteID = 1;
-                entry.notes.push_back(note);
-                entry.firstNote =
-                    attributes_.AddNote(stepNode, alterNode, octaveNode, !parts.pitch);
-            }
-            Rational start = cursor;
-            cursor = Add(cursor, length);
-            if (Sub(cursor, maxEnd).n > 0) maxEnd = cursor;
-            AddEntry(*voice, std::move(entry), child, start, length, stream, part);
         }
     }
+    if (label.empty()) {  // a gap in time that no voice owns
+        time_.MoveTo(landing);
+        return;
+    }
+    const int staff = StaffOf(element, 0);
+    VoiceState* voice = nullptr;
+    if (staff == 0)  // the last voice of that label, on whichever staff
+        for (auto& v : voices_)
+            if (v->label == label) voice = v.get();
+    if (!voice) voice = VoiceFor(label, staff == 0 ? 1 : staff, stream_);
+    Rational start = time_.Cursor();
+    if (!voiced && !voice->entries.empty()) {
+        const Rational voiceEnd = time_.VoiceEnd(voice->clock);
+        if (Compare(landing, voiceEnd) <= 0) {
+            time_.MoveTo(landing);
+            return;
+        }
+        if (Compare(start, voiceEnd) < 0) start = voiceEnd;
+    }
+    time_.MoveTo(landing);
+    ImportedEntry entry;
+    entry.rest = true;
+    entry.hidden = true;
+    // The divisions of the <forward> that are not the entry's (those before its voice's end,
+    // or the rounding it lands over) stay with it whatever length the entry takes.
+    const Rational own = Sub(landing, start);
+    const Rational surplus =
+        Sub(written, Make(own.n * part.divisions.n, own.d * part.divisions.d * 1024));
+    if (Whole(surplus))
+        entry.cursorDivisions = surplus.n;
+    else
+        Reject(*voice, "a <forward> that ends its voice's time by part of a division");
+    entry.elements.push_back(ElementOffset(element));
+    AddEntry(*voice, std::move(entry), element, start, own, stream_, part);
+    lastVoice_ = nullptr;
+}
 
+// The note record values of a note's pitch under the key, and the elements they were read
+// from; a pitch that cannot be read rejects the voice.
+void Importer::ReadPitch(const NoteParts& parts, const KeyState& key, VoiceState& voice,
+                         EXNOTE& note, PitchNodes& nodes) {
+    // The step, octave and alteration, each the first of its name, found in one
+    // pass over the pitch's children.
+    if (pugi::xml_node pitch = parts.pitch) {
+        for (pugi::xml_node c = pitch.first_child(); c; c = c.next_sibling()) {
+            const char* name = c.name();
+            if (!nodes.step && Named(name, "step"))
+                nodes.step = c;
+            else if (!nodes.octave && Named(name, "octave"))
+                nodes.octave = c;
+            else if (!nodes.alter && Named(name, "alter"))
+                nodes.alter = c;
+        }
+    } else if (pugi::xml_node unpitched = parts.unpitched) {
+        nodes.step = ChildNamed(unpitched, "display-step");
+        nodes.octave = ChildNamed(unpitched, "display-octave");
+    }
+    const char* step;
+    const char* stepEnd;
+    TrimmedRange(nodes.step.child_value(), step, stepEnd);
+    int octave = 0;
+    int alter = 0;
+    bool ok = (parts.pitch || parts.unpitched) && ParseInt(nodes.octave.child_value(), octave);
+    if (nodes.alter) {
+        Rational a;
+        if (!ParseDecimal(nodes.alter.child_value(), a)) {
+            ok = false;
+        } else if (!Whole(a)) {
+            Reject(voice, "microtonal alterations");
+        } else {
+            alter = static_cast<int>(a.n);
+        }
+    }
+    if (!ok || stepEnd - step != 1 || step[0] < 'A' || step[0] > 'G' || octave < -5 ||
+        octave > 15 || alter < -9 || alter > 9) {
+        Reject(voice, "a note without a readable pitch");
+    } else {
+        PitchToNote(step[0], alter, octave, key.fifths, key.minor, note.displacement,
+                    note.raiseLower);
+    }
+    for (pugi::xml_node tie = parts.tie; tie; tie = tie.next_sibling("tie"))
+        if (std::strcmp(tie.attribute("type").value(), "start") == 0) note.flags |= kNoteTieFlag;
+}
+
+// A <note>: a note, chord note, rest, or grace note (which takes no time).
+void Importer::ReadNote(pugi::xml_node element, const PartState& part) {
+    NoteParts parts(element);
+    attributes_.NoteElement(parts.staff);
+    std::string label = parts.voice ? Trimmed(parts.voice.child_value()) : "";
+    bool chord = static_cast<bool>(parts.chord);
+    // A chord note without a voice of its own is in its chord's voice.
+    if (label.empty()) label = chord && lastVoice_ ? lastVoice_->label : "1";
+    int staff = 0;
+    if (parts.staff && !ParseInt(parts.staff.child_value(), staff)) staff = 0;
+    if (parts.grace) {
+        // A grace note takes no time: it stands between its voice's last entry and the
+        // next, which the command then does not join (as the host, where the grace
+        // note is an entry of its own, does not). It is never changed itself.
+        VoiceState* voice = chord && lastVoice_ ? lastVoice_ : FindVoice(label, staff);
+        if (voice && !voice->entries.empty()) voice->entries.back().graceAfter = true;
+        return;
+    }
+    VoiceState* voice = nullptr;
+    // Its length as written and as read: the notated length where the two differ by less
+    // than a division.
+    Rational written, length;
+    bool haveLength = ParseDecimal(parts.duration.child_value(), written);
+    if (haveLength) {
+        written = ToUnits(written, part.divisions);
+        length = ExactLength(written, NotatedLength(parts.type, parts.dots, parts.timeModification),
+                             ToUnits(Rational{1, 1}, part.divisions));
+    }
+    if (chord && lastVoice_ && !lastVoice_->entries.empty()) {
+        voice = lastVoice_;
+        if (voice->label != label) Reject(*voice, "a chord whose notes lie in different voices");
+        if (!haveLength || !Equal(length, voice->entryDurations.back()))
+            Reject(*voice, "a chord whose notes differ in duration");
+    } else {
+        if (chord) {
+            MeasureProblem("a chord note without a note before it");
+            return;
+        }
+        ++stream_;
+        voice = VoiceFor(label, staff ? staff : 1, stream_);
+        lastVoice_ = voice;
+        if (!haveLength) {
+            Reject(*voice, "a note without a duration");
+            voice->lastStream = stream_;
+            return;
+        }
+    }
+    if (staff > part.staves || staff < 0) Reject(*voice, "a staff number outside the part");
+    int noteStaff = staff >= 1 && staff <= part.staves ? staff : voice->staff;
+    if (noteStaff < 1 || noteStaff > part.staves) noteStaff = 1;
+    const KeyState& key = part.keys[static_cast<size_t>(noteStaff - 1)];
+
+    EXNOTE note{};
+    bool isRest = static_cast<bool>(parts.rest);
+    PitchNodes pitch;
+    if (!isRest) ReadPitch(parts, key, *voice, note, pitch);
+    // A note or rest never drawn and naming no note value (as exporters write notes
+    // that only sound) is given a new length by its <duration> alone.
+    const bool unseen =
+        !parts.type && std::strcmp(element.attribute("print-object").value(), "no") == 0;
+    if (chord) {
+        ImportedEntry& entry = voice->entries.back();
+        entry.hidden = entry.hidden && unseen;
+        if (entry.rest || isRest) {
+            Reject(*voice, "a chord that mixes rests and notes");
+        } else if (entry.notes.size() >= static_cast<size_t>(kMaxNotesPerEntry)) {
+            Reject(*voice, "a chord of more than 12 notes");
+        } else {
+            note.noteID = static_cast<int16_t>(entry.notes.size() + 1);
+            // The attribute reader keeps a chord's notes one after another.
+            if (entry.firstNote != kNoNoteSource &&
+                attributes_.NoteCount() != entry.firstNote + entry.notes.size())
+                entry.firstNote = kNoNoteSource;
+            if (entry.firstNote != kNoNoteSource)
+                attributes_.AddNote(pitch.step, pitch.alter, pitch.octave, !parts.pitch);
+            entry.notes.push_back(note);
+        }
+        entry.elements.push_back(ElementOffset(element));
+        return;
+    }
+    ImportedEntry entry;
+    entry.rest = isRest;
+    entry.hidden = unseen;
+    entry.cue = static_cast<bool>(parts.cue);
+    const int depthBefore = voice->tupletDepth;
+    MarkTuplet(*voice, element, static_cast<bool>(parts.timeModification), entry);
+    entry.elements.push_back(ElementOffset(element));
+    if (!isRest) {
+        note.noteID = 1;
+        entry.notes.push_back(note);
+        entry.firstNote = attributes_.AddNote(pitch.step, pitch.alter, pitch.octave, !parts.pitch);
+    }
+    const Rational start = time_.Advance(length, written);
+    AddEntry(*voice, std::move(entry), element, start, length, stream_, part);
+    FollowTupletGroup(*voice, parts, depthBefore, start, part);
+}
+
+// The measure's durations, where a short measure's music goes, and its voices made layers or
+// reported.
+void Importer::FinishMeasure(pugi::xml_node measure, int index, const PartState& part) {
     // The measure's duration on each staff of the part: its time signature, else its content.
-    int32_t content = maxEnd.n > 0 && maxEnd.n / maxEnd.d < 0x40000000
-                          ? static_cast<int32_t>(maxEnd.n / maxEnd.d)
-                          : 0;
+    const Rational end = time_.Content();
+    int32_t content =
+        end.n > 0 && end.n / end.d < 0x40000000 ? static_cast<int32_t>(end.n / end.d) : 0;
     for (int s = 0; s < part.staves; ++s) {
         int32_t nominal = part.nominal[static_cast<size_t>(s)];
         score_.durations[static_cast<size_t>(part.firstStaff + s)][static_cast<size_t>(index - 1)] =
@@ -791,8 +842,8 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
     }
 
     attributes_.EndMeasure();
-    PlaceShortMeasure(measure, index, measureNumber, maxEnd, part);
-    for (SkippedMusic& problem : problems) score_.skipped.push_back(problem);
+    PlaceShortMeasure(measure, index, measureNumber_, end, part);
+    for (SkippedMusic& problem : problems_) score_.skipped.push_back(problem);
     for (auto& voice : voices_) {
         if (voice->entries.empty() && voice->problem.empty()) continue;
         if (voice->staff < 1 || voice->staff > part.staves)
@@ -802,13 +853,13 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
                    "more than " + std::to_string(kMaxLayersPerCell) + " voices on the staff");
         if (voice->problem.empty())
             score_.maxVoicesPerStaff = std::max(score_.maxVoicesPerStaff, voice->order + 1);
-        ReportUnseenEnds(*voice, part, index, measureNumber);
+        ReportUnseenEnds(*voice, part, index, measureNumber_);
         int staff = part.firstStaff + std::max(1, std::min(voice->staff, part.staves));
         if (!voice->problem.empty()) {
             SkippedMusic skipped;
             skipped.partId = part.id;
             skipped.measure = index;
-            skipped.measureNumber = measureNumber;
+            skipped.measureNumber = measureNumber_;
             skipped.staff = staff;
             skipped.voice = voice->label;
             skipped.reason = voice->problem;
@@ -821,7 +872,7 @@ void Importer::ReadMeasure(pugi::xml_node measure, int index, PartState& part) {
         layer.layer = voice->order;
         layer.partId = part.id;
         layer.voice = voice->label;
-        layer.measureNumber = measureNumber;
+        layer.measureNumber = measureNumber_;
         // Moved into a list of their own size: the voice's list keeps its room for the next
         // measure, and the score keeps no room it does not use.
         layer.entries.assign(std::make_move_iterator(voice->entries.begin()),

@@ -82,7 +82,8 @@ ImportedKey ConcertKey(const WrittenKey& written, const Transposition& transposi
     int fifths = written.fifths + KeyShift(transposition);
     const std::string& mode = written.mode;
     bool minor = mode == "minor" || mode == "aeolian";
-    if (!(mode.empty() || mode == "major" || mode == "ionian" || minor)) {
+    // "none" (music in no key) draws as its signature alone, which the host holds as a major key.
+    if (!(mode.empty() || mode == "major" || mode == "ionian" || mode == "none" || minor)) {
         key.held = false;
         why = "the mode \"" + mode + "\" (the host keeps major and minor keys only)";
         return key;

@@ -44,11 +44,6 @@ foreach(name ${FX_WINDOWS_TEST_PROGRAMS})
     continue()
   endif()
   add_executable(test_${name} ${sources})
-  if(name STREQUAL "expressions")
-    # MinGW's GCC 12 at -O3 reports out-of-bounds copies and reads inside libstdc++'s vector
-    # insertion in this program that cannot happen (it builds clean for Linux).
-    target_compile_options(test_${name} PRIVATE -Wno-array-bounds -Wno-stringop-overread)
-  endif()
   target_link_libraries(test_${name} PRIVATE testsupport refhost_exports GTest::gtest_main
                         fx_warnings)
   if(TARGET plugin_code)

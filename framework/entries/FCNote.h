@@ -84,8 +84,14 @@ public:
     // Staff position in steps from the top line: displacement, clef offset, staff
     // transposition and the tonic's C-based step (none for a non-standard key).
     int CalcActualDisplacement();
-    // The octave number in the key given (middle C is 4 with octave offset 0); for a
-    // non-standard or missing key the displacement is counted from C.
+    // The octave number in the key given (middle C is 4 with octave offset 0): with r the
+    // key's scale root index, floor((displacement + r - 2) / 7) + 4 + the octave offset's
+    // whole octaves, plus 1 when r is 1 or less (a tonic A or B lies above the C of its
+    // octave). A non-standard key has no tonic (its root index -1 names no letter): taking
+    // -1 for r would place the tonic a step below A, and displacement 3 would be octave 5.
+    // Deliberately, for a non-standard or missing key the displacement is counted from C
+    // instead (displacement 3 is octave 4), as CalcActualDisplacement adds no tonic step for
+    // such a key.
     int GetOctave(FCKeySignature* key);
     // The note's name in the key given, e.g. "F#4", "Bb3", "Cx5"; empty for a non-standard or
     // missing key.

@@ -177,6 +177,16 @@ public:
     // stays) and drops its note objects, which are made again from the new record when asked
     // for: for owners whose records moved or were reloaded.
     void _Repoint(EXENTRY* record, EXTGF2005a* frame);
+    // For owners that handed the entry's frame to the host: cleaning a frame on its way back
+    // (a save, an insertion or a deletion of records) may give a rest a note record. Note
+    // objects that no longer match the record's notes in use go, and come again from the
+    // record when asked for; note objects that still match stay, so that the caller's
+    // pointers to them stay valid.
+    void _FollowCleanedRecord() {
+        if (!_notesMade || __FCCollection::GetCount() == _UsableNoteCount()) return;
+        __FCCollection::ClearAll();
+        _notesMade = false;
+    }
     // Inline: the note-entry browser packs every entry it walks, and most have nothing
     // marked, which leaves the record and the note objects as they are. Notes not made yet
     // cannot have been marked: they are not made for this.

@@ -94,6 +94,8 @@ bool FCNoteEntryCell::Save() {
         if (frame == nullptr) continue;
         if (FX_SaveTGF(frame, kHostVersionWord) == 0) saved = false;
     }
+    // Every frame was cleaned on its way, saved or not: a rest may have gained a note record.
+    _FollowCleanedRecords(nullptr);
     return saved;
 }
 

@@ -109,6 +109,9 @@ bool FCNoteEntryLayer::Save() {
         }
         if (held_new) _frames[idx] = _SilentTGFUpdate(frame);
     }
+    // Every frame was cleaned on its way, saved or not: a rest may have gained a note record.
+    // (The entries of a reloaded frame make their note objects anew anyway.)
+    _FollowCleanedRecords(nullptr);
     return saved;
 }
 
@@ -170,11 +173,16 @@ bool FCNoteEntryLayer::_LoadRedir(short layer, short staff, short start_measure)
             return false;
         }
     }
+    // Without memory for the entry objects the copies in the frames would stand behind no
+    // entry: the load gives up as a missing frame does, the settings unchanged.
+    if (!_SetupEntries()) {
+        _Unload();
+        return false;
+    }
     _staff = staff;
     _endMeasure = static_cast<short>(start_measure + (_endMeasure - _startMeasure));
     _startMeasure = start_measure;
     _layer = layer;
-    _SetupEntries();
     return true;
 }
 
@@ -199,19 +207,23 @@ bool FCNoteEntryLayer::CloneTuplets(FCNoteEntryLayer* source) {
             all = false;
             continue;
         }
+        int offered = 0;
         int stored = 0;
         EDTTuplet2005 def;
         for (int k = 0; k <= kLastInci && from->_GetTupletDef(static_cast<short>(k), &def); ++k) {
             EnigmaAddress address{};
             std::memcpy(&address, &number, sizeof number);
             address.inci = static_cast<uint16_t>(k);
+            ++offered;
             if (FX_SaveEData(FCTuplet::kTag, &address, &def, sizeof def, kHostVersionWord) != 0) {
                 ++stored;
             } else {
                 all = false;
             }
         }
-        to->_SetEntryFlag(kEntryTupletFlag, stored > 0);
+        // When the host refused every tuplet, the entry's own tuplet records (if any) are still
+        // there: its flag stays as it was.
+        if (stored > 0 || offered == 0) to->_SetEntryFlag(kEntryTupletFlag, stored > 0);
     }
     return all;
 }
@@ -256,16 +268,23 @@ int FCNoteEntryLayer::ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion*
 }
 
 FCNoteEntries* FCNoteEntryLayer::CreateRegionEntries(FCMusicRegion* region) {
-    FCNoteEntries* list = new FCNoteEntries();
-    if (region == nullptr) return list;
+    FCNoteEntries* list = new (std::nothrow) FCNoteEntries();
+    if (list == nullptr || region == nullptr) return list;
     FCNoteEntry* previous = nullptr;
     for (int i = 0; i < GetCount(); ++i) {
         FCNoteEntry* entry = GetItemAt(i);
         if (!region->IsEntryPosWithin(entry)) continue;
         FCNoteEntry* clone = entry->CreateShallowClone();
+        // A clone not made, or not kept by a list that could not grow (Add then deletes it):
+        // no list with an entry missing is handed out.
+        const int before = list->GetCount();
+        if (clone != nullptr) list->Add(clone);
+        if (list->GetCount() != before + 1) {
+            delete list;
+            return nullptr;
+        }
         clone->_SetPrevious(previous);
         if (previous != nullptr) previous->_SetNext(clone);
-        list->Add(clone);
         previous = clone;
     }
     return list;
@@ -282,7 +301,10 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     const int before = frame->entryCount;
     FX_InsertEXENTRY(frame, t, count, kHostVersionWord);
     // Without room for every new record nothing may be set up past the frame's records.
-    if (frame->entryCount != before + count || frame->entries == nullptr) return nullptr;
+    if (frame->entryCount != before + count || frame->entries == nullptr) {
+        _FollowCleanedRecords(frame);
+        return nullptr;
+    }
 
     // Every object is made, with room for it, before any is linked: without memory the new
     // objects and records go again and the layer stays as it was.
@@ -306,6 +328,7 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
             delete object;
         }
         FX_DeleteEXENTRY(frame, t, count, kHostVersionWord);
+        _FollowCleanedRecords(frame);
         return nullptr;
     }
     FCNoteEntry* previous = entry;
@@ -323,5 +346,8 @@ FCNoteEntry* FCNoteEntryLayer::InsertEntriesAfter(FCNoteEntry* entry, int count)
     int moved = t + count;
     for (FCNoteEntry* e = oldNext; e != nullptr && e->_GetFrame() == frame; e = e->GetNext())
         e->_Repoint(&frame->entries[moved++], frame);
+    // The insertion cleaned the frame first: the entries before the new ones stayed in place,
+    // but a rest among them may have gained a note record.
+    _FollowCleanedRecords(frame);
     return first;
 }

@@ -54,7 +54,8 @@ public:
     // The layer over the same number of measures from `start_measure` of layer `layer` of
     // `staff`, its frames holding copies of this layer's entries as the document stores them.
     // False, with nothing loaded and the settings unchanged, when a target frame cannot be
-    // loaded or does not take every copy, or the new range would pass measure 32767.
+    // loaded or does not take every copy, the new range would pass measure 32767, or the
+    // memory for the entry objects could not be had.
     bool _LoadRedir(short layer, short staff, short start_measure);
     // Reloads a frame of the layer and moves its entries onto the new frame (answered), which
     // takes the old one's place in the table; entries whose record the new frame lacks leave
@@ -66,9 +67,12 @@ public:
     // _LoadRedir, whatever that answered.
     FCNoteEntryLayer* CreateCloneEntries(short layer, short staff, short start_measure);
     // Stores the tuplets of the source's entries as tuplet records of this layer's entries,
-    // position by position, and sets or clears each target's tuplet flag. False, nothing
-    // written, for layers of different sizes; false too when the host refused a tuplet or a
-    // target entry has no number yet (no tuplet is written under entry number 0).
+    // position by position. A target whose source entry is flagged gets the tuplet flag when
+    // the host took at least one of its tuplets, loses it when the source has none to give,
+    // and keeps it as it was when the host refused them all (its own records are still
+    // there). False, nothing written, for layers of different sizes; false too when the host
+    // refused a tuplet or a target entry has no number yet (no tuplet is written under entry
+    // number 0; that entry's flag stays as it was).
     bool CloneTuplets(FCNoteEntryLayer* source);
     // The host's duration of the measure's frame; 0 outside the range, before a load, or for a
     // measure whose frame was not loaded.
@@ -79,7 +83,8 @@ public:
     // Stops at the first handler call that answers false; answers the calls that answered true.
     int ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion* region);
     // Shallow clones of the entries inside the region, chained among themselves; valid while
-    // this layer's frames are loaded.
+    // this layer's frames are loaded. Owned by the caller; empty for a null region; null when
+    // the memory for the list or for one of its clones could not be had (no partial list).
     FCNoteEntries* CreateRegionEntries(FCMusicRegion* region);
     // Inserts `count` new records right after the entry in its frame, and entry objects for
     // them in the layer; answers the first new one. Null, nothing changed, when the entry is

@@ -104,3 +104,11 @@ bool __FCNoteEntryCollection::_AppendFrameEntries(EXTGF2005a* frame, int16_t sta
     *previous = last;
     return true;
 }
+
+void __FCNoteEntryCollection::_FollowCleanedRecords(const EXTGF2005a* frame) {
+    for (int i = 0; i < GetCount(); ++i) {
+        FCNoteEntry* entry = GetItemAt(i);
+        if (entry == nullptr || (frame != nullptr && entry->_GetFrame() != frame)) continue;
+        entry->_FollowCleanedRecord();
+    }
+}

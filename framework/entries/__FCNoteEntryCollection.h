@@ -46,4 +46,9 @@ protected:
     // slot order, *reuse counting them, and objects are made only for the records after them.
     bool _AppendFrameEntries(EXTGF2005a* frame, int16_t staff, FCNoteEntry** previous,
                              int* reuse = nullptr, int reuseEnd = 0);
+    // After frames went through a wrapper that cleans them (FX_SaveTGF, FX_InsertEXENTRY,
+    // FX_DeleteEXENTRY): the note objects of every entry of `frame` (of every entry, for
+    // null) follow its record again (FCNoteEntry::_FollowCleanedRecord). One pass over the
+    // entries.
+    void _FollowCleanedRecords(const EXTGF2005a* frame);
 };

@@ -46,7 +46,7 @@ void FCArticulationDef::GetMainSymbolFont(char (*name)[256]) {
     if (name == nullptr) return;
     // Cleared first: a failed lookup leaves an empty name, never a stale one.
     std::memset(*name, 0, kFontNameSize);
-    if (GetDataSize() <= 0) return;
+    // The name belongs to the font number byte, whether a load or a setter wrote it.
     if ((_record.symbolFlags & kMainIsShapeBit) != 0) return;
     char found[kFontNameSize] = {};
     if (FX_FontNumToName(_record.mainFont, found, kHostVersionWord) == 0) return;

@@ -75,8 +75,11 @@ public:
     void CloneMemoryFrom(__FCBaseData* other) override;
     ~FCArticulationDef() override = default;
 
-    // The main symbol's font name: empty when the main symbol is a shape, when nothing is
-    // loaded, or when the host knows no name for the font number. Always terminated.
+    // The main symbol's font name: the host's name for the main font number byte, whether a
+    // load or a setter wrote it (a definition without a record holds font number 0 until a
+    // setter writes another); empty when the main symbol is a shape or when the host knows no
+    // name for the number. Always terminated. CreateMainSymbolFontInfo and IsIdenticalTo
+    // take the name from here.
     void GetMainSymbolFont(char (*name)[256]);
     // Whether GetMainSymbolFont gives exactly this name (case matters); false for null.
     bool IsMainSymbolFont(char const (*name)[256]);

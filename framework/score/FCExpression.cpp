@@ -1,8 +1,22 @@
 #include "framework/score/FCExpression.h"
 
+#include <cstdint>
+
 #include "framework/regions/FCCell.h"
 #include "framework/score/FCMeasure.h"
 #include "framework/score/FCTextExpressionDef.h"
+
+namespace {
+
+// The records address a measure by an unsigned 16-bit number and keep the staff as a signed
+// 16-bit one: a cell past them (measure 65537, staff 65537) names no record, and cut to 16
+// bits it would name another measure or staff.
+bool CellIsAddressable(const FCCell& cell) {
+    return cell.GetMeasure() >= 0 && cell.GetMeasure() <= 0xFFFF &&
+           cell.GetStaff() >= INT16_MIN && cell.GetStaff() <= INT16_MAX;
+}
+
+}  // namespace
 
 FCExpression::FCExpression() {
     _SetData(&_record, sizeof _record);
@@ -49,7 +63,7 @@ bool FCExpression::IsVisibleOnStaff(short staff, FCStaffListElement::STAFFLIST_M
 
 bool FCExpression::SaveNewToCell(FCCell* cell) {
     // An expression without a record (a failed load) has nothing to create.
-    if (cell == nullptr || GetDataSize() <= 0) return false;
+    if (cell == nullptr || GetDataSize() <= 0 || !CellIsAddressable(*cell)) return false;
     const auto measureNumber = static_cast<unsigned short>(cell->GetMeasure());
     FCMeasure measure;
     if (!measure.Load(measureNumber)) return false;
@@ -64,7 +78,7 @@ bool FCExpression::SaveNewToCell(FCCell* cell) {
 
 void FCExpressions::LoadAllInCell(FCCell* cell, FCStaffListElement::STAFFLIST_MODES mode) {
     ClearAll();
-    if (cell == nullptr) return;
+    if (cell == nullptr || !CellIsAddressable(*cell)) return;
     __FCInciOther* element = _CreateInciElement();
     auto* expression = dynamic_cast<FCExpression*>(element);
     if (expression == nullptr) {

@@ -75,7 +75,8 @@ public:
     // Places the expression in the cell: marks the cell's measure as holding expressions
     // (saved), attaches the expression to the cell's staff without a staff list and creates
     // its record as a new inci of the measure. False, with nothing changed, for a null cell,
-    // an expression without a record, or a measure that does not load or cannot be saved;
+    // an expression without a record, a cell whose measure (0 to 65535) or staff (signed
+    // 16-bit) the records cannot hold, or a measure that does not load or cannot be saved;
     // the measure stays marked when the creation fails.
     bool SaveNewToCell(FCCell* cell);
 
@@ -88,7 +89,8 @@ public:
     const char* ClassName() override { return "FCExpressions"; }
     __FCBaseData* CreateElement() override { return new FCExpression(); }
     // The expressions of the cell's measure that show on the cell's staff (IsVisibleOnStaff
-    // with the mode), in inci order; replaces the content. Empty for a null cell.
+    // with the mode), in inci order; replaces the content. Empty for a null cell and for a
+    // cell whose measure or staff the records cannot hold.
     virtual void LoadAllInCell(FCCell* cell, FCStaffListElement::STAFFLIST_MODES mode);
 
     FCExpression* GetItemAt(int index) const {

@@ -1,5 +1,6 @@
 #include "framework/score/FCMeasureNumberRegion.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -7,8 +8,6 @@
 #include "framework/text/FCString.h"
 
 namespace {
-
-constexpr int kDecimalBase = 10;
 
 bool Fits16(int value) {
     return value >= -32768 && value <= 32767;
@@ -82,11 +81,14 @@ void FCMeasureNumberRegion::_SetOption(uint8_t bit, bool state) {
 }
 
 int FCMeasureNumberRegion::GetEndMeasure() const {
-    return static_cast<int>(_Word(_EndOffset())) - 1;
+    const int16_t stored = static_cast<int16_t>(_Word(_EndOffset()));
+    // 32767 + 1 does not fit the signed word: it is stored wrapped, as -32768.
+    if (stored == INT16_MIN) return INT16_MAX;
+    return stored - 1;
 }
 
 void FCMeasureNumberRegion::SetEndMeasure(int measure) {
-    if (measure < 0 || measure > 0xFFFE) return;
+    if (!Fits16(measure)) return;
     _SetWord(_EndOffset(), static_cast<uint16_t>(measure + 1));
 }
 
@@ -99,38 +101,38 @@ void FCMeasureNumberRegion::SetStartNumber(int number) {
     _SetWord(_StartNumberOffset(), static_cast<uint16_t>(number - 1));
 }
 
-void FCMeasureNumberRegion::_GetAffix(int offset, FCString* text) const {
+void FCMeasureNumberRegion::_GetAffix(int offset, int size, FCString* text) const {
     if (text == nullptr) return;
     const char* field = reinterpret_cast<const char*>(_SelectedBuffer() + offset);
-    const void* end = std::memchr(field, 0, kAffixSize);
+    const void* end = std::memchr(field, 0, static_cast<size_t>(size));
     const size_t length = end != nullptr
                               ? static_cast<size_t>(static_cast<const char*>(end) - field)
-                              : static_cast<size_t>(kAffixSize);
+                              : static_cast<size_t>(size);
     text->SetCString(std::string(field, length).c_str());
 }
 
-void FCMeasureNumberRegion::_SetAffix(int offset, const char* text) {
+void FCMeasureNumberRegion::_SetAffix(int offset, int size, const char* text) {
     char* field = reinterpret_cast<char*>(_SelectedBuffer() + offset);
-    std::memset(field, 0, kAffixSize);
+    std::memset(field, 0, static_cast<size_t>(size));
     if (text == nullptr) return;
-    const size_t length = strnlen(text, kAffixSize - 1);
+    const size_t length = strnlen(text, static_cast<size_t>(size - 1));
     std::memcpy(field, text, length);
 }
 
 void FCMeasureNumberRegion::GetPrefix(FCString* text) const {
-    _GetAffix(_PrefixOffset(), text);
+    _GetAffix(_PrefixOffset(), kPrefixSize, text);
 }
 
 void FCMeasureNumberRegion::GetSuffix(FCString* text) const {
-    _GetAffix(_SuffixOffset(), text);
+    _GetAffix(_SuffixOffset(), _SuffixSize(), text);
 }
 
 void FCMeasureNumberRegion::SetPrefix(const char* text) {
-    _SetAffix(_PrefixOffset(), text);
+    _SetAffix(_PrefixOffset(), kPrefixSize, text);
 }
 
 void FCMeasureNumberRegion::SetSuffix(const char* text) {
-    _SetAffix(_SuffixOffset(), text);
+    _SetAffix(_SuffixOffset(), _SuffixSize(), text);
 }
 
 bool FCMeasureNumberRegion::ContainsMeasure(int measure) const {
@@ -143,11 +145,14 @@ bool FCMeasureNumberRegion::GetDisplayedNumber(int measure, FCString* text) cons
     // 32-bit arithmetic: the stored start number plus 1 and the measure never wrap.
     int value = measure - GetStartMeasure() + GetStartNumber();
     if (!GetCountFromOne()) value -= 1;
+    const int base = GetBase();
+    // Doubled up, the character is written quotient plus one times: none at all when that is
+    // 0 or less (the quotient truncated toward zero).
+    if (GetDoubleUp() && base >= 1 && value / base + 1 <= 0) return true;
     if (value < 0) {
         text->Append(static_cast<short>('-'));
         value = -value;
     }
-    const int base = GetBase();
     const int first = GetStartChar();
     if (GetDoubleUp() && base >= 1) {
         // The digit of the remainder, written once more for every full round of the base.

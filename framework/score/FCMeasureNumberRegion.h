@@ -21,7 +21,9 @@ public:
     static constexpr int kOldRecordSize = 88;
     static constexpr uint32_t kNewLayoutVersion = 0x0F000000;  // framework versions from here
     static constexpr uint32_t kOldEnigmaVersion = 0x0A000000;
-    static constexpr int kAffixSize = 24;  // prefix or suffix field, NUL included
+    static constexpr int kPrefixSize = 24;      // prefix field in either layout, NUL included
+    static constexpr int kNewSuffixSize = 24;   // suffix field, new layout (166 to 189)
+    static constexpr int kOldSuffixSize = 36;   // suffix field, old layout (46 to 81)
     static constexpr uint8_t kDoubleUpBit = 0x20;
     static constexpr uint8_t kCountFromOneBit = 0x80;
 
@@ -47,8 +49,9 @@ public:
     void SetStartMeasure(short measure) {
         _SetWord(_StartOffset(), static_cast<uint16_t>(measure));
     }
-    // The last measure of the region. The record holds it plus 1, read as an unsigned
-    // 16-bit number so that the last measure 32767 is kept. Negative measures are ignored.
+    // The last measure of the region. The record holds it plus 1 as a signed 16-bit number;
+    // the last measure 32767 is stored as -32768 (its plus 1 wrapped), which no other end
+    // measure gives, and read back as 32767. Measures outside -32768..32767 are ignored.
     int GetEndMeasure() const;
     void SetEndMeasure(int measure);
     // The number shown for the first measure (stored minus 1); values whose stored form does
@@ -65,18 +68,21 @@ public:
     void SetDoubleUp(bool state) { _SetOption(kDoubleUpBit, state); }
     bool GetCountFromOne() const { return (_Options() & kCountFromOneBit) != 0; }
     void SetCountFromOne(bool state) { _SetOption(kCountFromOneBit, state); }
-    // The stored texts, read up to their NUL and never past their 24-byte field.
+    // The stored texts, read up to their NUL and never past their field: 24 bytes for the
+    // prefix, 24 bytes for the suffix in the new layout and 36 in the old one.
     void GetPrefix(FCString* text) const;
     void GetSuffix(FCString* text) const;
-    // At most 23 characters are kept (the field ends with a NUL).
+    // At most the field's size less one characters are kept (the field ends with a NUL).
     void SetPrefix(const char* text);
     void SetSuffix(const char* text);
 
     // Start measure <= measure <= GetEndMeasure().
     bool ContainsMeasure(int measure) const;
     // The displayed number (digits only) of a measure of the region; false, text unchanged,
-    // for a measure outside it. A negative number is written as '-' and its digits; a base
-    // below 2 (below 1 with double up) cannot number and gives plain decimal digits.
+    // for a measure outside it. With double up, a number whose quotient by the base plus one
+    // is 0 or less writes nothing. Otherwise a negative number is written as '-' and the
+    // digits of its magnitude; a base below 2 (below 1 with double up) cannot number and
+    // gives plain decimal digits.
     bool GetDisplayedNumber(int measure, FCString* text) const;
     // Prefix, displayed number and suffix; null for a measure outside the region. The caller
     // owns the string.
@@ -98,8 +104,9 @@ private:
     void _SetWord(int offset, uint16_t value);
     uint8_t _Options() const { return _SelectedBuffer()[_OptionsOffset()]; }
     void _SetOption(uint8_t bit, bool state);
-    void _GetAffix(int offset, FCString* text) const;
-    void _SetAffix(int offset, const char* text);
+    int _SuffixSize() const { return _IsNewLayout() ? kNewSuffixSize : kOldSuffixSize; }
+    void _GetAffix(int offset, int size, FCString* text) const;
+    void _SetAffix(int offset, int size, const char* text);
     // Points the record at the current layout's buffer when it points at the other one.
     void _SelectBuffer();
 

@@ -15,6 +15,10 @@ short CurrentDocument() {
     return static_cast<short>(FX_GetCurrentEnigmaDocument(kHostVersionWord));
 }
 
+short CurrentPart() {
+    return static_cast<short>(FX_GetCurrentPartID(kHostVersionWord));
+}
+
 }  // namespace
 
 bool FCPart::IsIdentical(__FCBase* other) {
@@ -63,8 +67,16 @@ int FCParts::ForEachWithScope(FCIteratorHandler* handler) {
         FCPart* part = GetItemAt(i);
         if (part == nullptr) continue;
         if (part->GetDocumentID() == CurrentDocument() && part->_GetSavedPartID() == kNoPart) {
-            part->_SetSavedPartID(static_cast<short>(FX_GetCurrentPartID(kHostVersionWord)));
+            const short saved = CurrentPart();
+            part->_SetSavedPartID(saved);
             FX_SetCurrentPartID(part->GetID(), kHostVersionWord);
+            // One part's work must never land in another: a part the host did not make
+            // current is skipped (no visit), and whatever the host switched to is undone.
+            if (CurrentPart() != part->GetID()) {
+                if (CurrentPart() != saved) FX_SetCurrentPartID(saved, kHostVersionWord);
+                part->_SetSavedPartID(kNoPart);
+                continue;
+            }
         }
         const bool goOn = handler->Iterate(part);
         if (part->_GetSavedPartID() != kNoPart && part->GetDocumentID() == CurrentDocument()) {

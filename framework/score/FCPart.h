@@ -52,8 +52,10 @@ public:
     // the collection.
     FCPart* GetCurrent();
     // Visits the parts in order, each of the current document made current for its visit and
-    // the previous part restored after it; stops after a visit that answers false. Answers the
-    // number of visits that answered true (0 for a null handler).
+    // the previous part restored after it; a part of the current document that the host does
+    // not make current is skipped (no visit). Parts of another document are visited without a
+    // switch. Stops after a visit that answers false. Answers the number of visits that
+    // answered true (0 for a null handler).
     int ForEachWithScope(FCIteratorHandler* handler);
 
     FCPart* GetItemAt(int index) const {

@@ -63,16 +63,41 @@ TEST_F(FCArticulationDefTest, NewDefinitionIsBlankAndReadsZerosBeforeAnyLoad) {
     EXPECT_EQ(0, std::memcmp(definition._GetArticulationDefRecord(), &zero, sizeof zero));
     EXPECT_EQ(0, definition.GetMainSymbolChar());
     EXPECT_EQ(0, definition.GetAutoPosSide());
-    // No record, no font: the name is empty and the host is not asked.
+    // No record: the name is still the one of the font number byte, 0 ("Maestro" here).
     char name[256];
     std::memset(name, 'X', sizeof name);
     definition.GetMainSymbolFont(&name);
-    EXPECT_EQ("", Name(name));
-    EXPECT_EQ(0, host().CallCount("FX_FontNumToName"));
+    EXPECT_EQ("Maestro", Name(name));
     std::unique_ptr<FCFontInfo> font(definition.CreateMainSymbolFontInfo());
-    EXPECT_STREQ("", font->GetName());
+    EXPECT_STREQ("Maestro", font->GetName());
     EXPECT_EQ(0, font->GetSize());
     EXPECT_FALSE(definition.Save());
+}
+
+TEST_F(FCArticulationDefTest, ADefinitionWithoutARecordAnswersFromTheFontItsSettersWrote) {
+    const int engraver = host().AddFont("Engraver Font Set");
+    const char name[256] = "Engraver Font Set";
+    FCArticulationDef definition;
+    ASSERT_FALSE(definition.Load(12));  // no such definition
+    definition.SetMainSymbolFont(&name);
+    definition.SetMainSymbolSize(18);
+    ASSERT_EQ(engraver, definition.GetMainSymbolFontID());
+    char found[256];
+    definition.GetMainSymbolFont(&found);
+    EXPECT_EQ("Engraver Font Set", Name(found));
+    EXPECT_TRUE(definition.IsMainSymbolFont(&name));
+    std::unique_ptr<FCFontInfo> font(definition.CreateMainSymbolFontInfo());
+    EXPECT_STREQ("Engraver Font Set", font->GetName());
+    EXPECT_EQ(18, font->GetSize());
+
+    // Two definitions without records compare their main fonts by name too.
+    FCArticulationDef same;
+    same.SetMainSymbolFont(&name);
+    same.SetMainSymbolSize(18);
+    EXPECT_TRUE(definition.IsIdenticalTo(&same));
+    const char other[256] = "Arial";
+    same.SetMainSymbolFont(&other);
+    EXPECT_FALSE(definition.IsIdenticalTo(&same));
 }
 
 TEST_F(FCArticulationDefTest, ArticulationCreatesItsDefinitionLoadedOrNot) {

@@ -39,8 +39,14 @@ const std::string kCorpus = std::getenv("NOTEENDS_CORPUS") && *std::getenv("NOTE
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 const std::string kSchemaDir = std::string(FX_CORPUS_DIR) + "/w3c-musicxml-spec-examples/schema";
 
+// With the shared corpus, the performances of tests/data: scores imported from played MIDI.
 std::vector<std::string> CorpusScores() {
-    return testsupport::CorpusScores(kCorpus);
+    std::vector<std::string> scores = testsupport::CorpusScores(kCorpus);
+    if (kCorpus == FX_CORPUS_DIR)
+        for (const std::string& score :
+             testsupport::CorpusScores(std::string(FX_SOURCE_DIR) + "/tests/data/performances"))
+            scores.push_back(score);
+    return scores;
 }
 
 using testsupport::ReadBytes;
@@ -308,6 +314,8 @@ TEST(CorpusChecks, NotationChecksCatchBrokenBeamsTiesTupletNotesAndInvalidScores
     EXPECT_NE(score.voices.begin()->second[0].content.find("<time-modification>"),
               std::string::npos);
 
+    if (access((kSchemaDir + "/musicxml.xsd").c_str(), F_OK) != 0)
+        GTEST_SKIP() << "no schema at " << kSchemaDir << ": schema checks skipped";
     int valid = SchemaValid(text);
     if (valid < 0) GTEST_SKIP() << "xmllint cannot be run: schema checks skipped";
     EXPECT_EQ(valid, 1);

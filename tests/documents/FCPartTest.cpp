@@ -99,6 +99,26 @@ TEST_F(FCPartTest, GetNameDependsOnTheFrameworkVersionAndToleratesANullName) {
     EXPECT_STREQ(flute.GetName()->GetCString(), "") << "a null name reads as empty";
 }
 
+TEST_F(FCPartTest, PartNamesComeFromTheHostAboveFrameworkVersion0x10FFFFFF) {
+    struct Case {
+        uint32_t version;
+        const char* name;
+    } cases[] = {
+        {0x10FFFFFE, "Not available (due to a bug)"},
+        {0x10FFFFFF, "Not available (due to a bug)"},
+        {0x11000000, "Oboe"},
+        {0x11000001, "Oboe"},
+    };
+    FCPart oboe(static_cast<short>(oboe_), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        RunningFinaleVersion = c.version;
+        host().ResetCounts();
+        EXPECT_STREQ(oboe.GetName()->GetCString(), c.name);
+        EXPECT_EQ(host().CallCount("FX_GetPartName"), c.name[0] == 'O' ? 1 : 0);
+    }
+}
+
 TEST_F(FCPartTest, GetCurrentFindsThePartOfTheCurrentDocument) {
     FCParts parts;
     parts.LoadAll();
@@ -148,6 +168,21 @@ TEST_F(FCPartTest, AWalkStoppedAtTheFirstPartStillRestoresTheCurrentPart) {
     EXPECT_EQ(visits.visited, std::vector<int>{0});
     EXPECT_EQ(visits.currentDuring, std::vector<int>{0});
     EXPECT_EQ(doc().CurrentPart(), oboe_);
+}
+
+TEST_F(FCPartTest, APartThatCannotBeMadeCurrentIsSkipped) {
+    ASSERT_TRUE(doc().SetCurrentPart(flute_));
+    FCParts parts;
+    parts.LoadAll();
+    // A host that switches nothing: only the part already current is visited, and no visit
+    // runs in a part it was not meant for.
+    host().Refuse("FX_SetCurrentPartID");
+    PartVisits visits;
+    EXPECT_EQ(parts.ForEachWithScope(&visits), 1);
+    EXPECT_EQ(visits.visited, std::vector<int>{flute_});
+    EXPECT_EQ(visits.currentDuring, std::vector<int>{flute_});
+    EXPECT_EQ(doc().CurrentPart(), flute_);
+    for (int i = 0; i < parts.GetCount(); ++i) EXPECT_EQ(parts.GetItemAt(i)->_GetSavedPartID(), -1);
 }
 
 TEST_F(FCPartTest, PartsOfAnotherDocumentAreVisitedWithoutASwitch) {

@@ -131,6 +131,25 @@ TEST_F(FCNoteEntryCellTest, SaveWritesEveryFrameAndReportsAFailedOne) {
     EXPECT_EQ("N0:1536 R1024:3072", RenderCell(doc(), 1, 1, 0));
 }
 
+TEST_F(FCNoteEntryCellTest, ARestGivenANoteRecordBySavingHasItsNoteObject) {
+    // The save cleans every frame, refused or not, and cleaning gives a rest a note record.
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused save" : "save");
+        BuildCell(doc(), 1, 1, 0, "N0:1024x2 R1024:3072");
+        FCNoteEntryCell cell(1, 1);
+        ASSERT_TRUE(cell.Load());
+        FCNoteEntry* rest = cell.GetItemAt(1);
+        ASSERT_EQ(0, rest->GetCount());  // its (no) note objects are made now
+        FCNote* top = cell.GetItemAt(0)->GetItemAt(1);
+        if (refused) host().FailFrameSave(1);
+        EXPECT_EQ(!refused, cell.Save());
+        ASSERT_EQ(1, rest->_GetEntryRecord()->noteCount) << "the wrapper's cleaning";
+        ASSERT_EQ(1, rest->GetCount());
+        EXPECT_EQ(&rest->_GetEntryRecord()->notes[0], rest->GetItemAt(0)->GetNoteRecord());
+        EXPECT_EQ(top, cell.GetItemAt(0)->GetItemAt(1)) << "note objects that still match stay";
+    }
+}
+
 TEST_F(FCNoteEntryCellTest, DeleteAllNullEntriesRemovesRecordsFromFramesAndCell) {
     struct Case {
         const char* before;
@@ -457,6 +476,23 @@ TEST_F(FCNoteEntryCellTest, AHostWithMoreLayersThanTheTableServesTheFirstTwenty)
     EXPECT_EQ(kMaxLayersPerCell, host().FramesOutstanding());
     EXPECT_EQ(kMaxLayersPerCell - 1, cell.GetItemAt(kMaxLayersPerCell - 1)->GetLayerIndex());
     EXPECT_TRUE(cell.Save());
+}
+
+TEST_F(FCNoteEntryCellTest, ACellServesAtMostTwentyLayersWhateverTheHostHas) {
+    for (const int layers : {kMaxLayersPerCell - 1, kMaxLayersPerCell, kMaxLayersPerCell + 1}) {
+        SCOPED_TRACE(layers);
+        host().Reset();
+        MakeScore(1, 1);
+        doc().SetMaxLayers(layers);
+        for (int layer = 0; layer < layers; ++layer) BuildCell(doc(), 1, 1, layer, "N0:4096");
+        FCNoteEntryCell cell(1, 1);
+        cell.SetLayerSetting(-1);
+        ASSERT_TRUE(cell.Load());
+        const int served = layers < kMaxLayersPerCell ? layers : kMaxLayersPerCell;
+        EXPECT_EQ(served, cell.GetCount());
+        EXPECT_EQ(served, host().FramesOutstanding());
+        EXPECT_EQ(served - 1, cell.GetItemAt(served - 1)->GetLayerIndex());
+    }
 }
 
 TEST_F(FCNoteEntryCellTest, DestructionFreesEveryFrame) {

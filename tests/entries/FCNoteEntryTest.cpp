@@ -97,13 +97,18 @@ TEST_F(FCNoteEntryTest, AddNewNoteTakesTheSmallestFreeIdAndTheCreatedFlag) {
 }
 
 TEST_F(FCNoteEntryTest, AddNewNoteRefusesRestsAndFullChords) {
-    Load("R0:1024 N1024:1024x12");
+    Load("R0:1024 N1024:1024x12 N2048:1024x11");
     EXENTRY before;
     std::memcpy(&before, &Record(Entry(0)), sizeof(before));
     EXPECT_EQ(nullptr, Entry(0)->AddNewNote());
     EXPECT_EQ(0, std::memcmp(&before, &Record(Entry(0)), sizeof(before)));
     EXPECT_EQ(nullptr, Entry(1)->AddNewNote());
     EXPECT_EQ(12, +Record(Entry(1)).noteCount);
+    // Eleven notes take a twelfth, and no more.
+    EXPECT_NE(nullptr, Entry(2)->AddNewNote());
+    EXPECT_EQ(12, +Record(Entry(2)).noteCount);
+    EXPECT_EQ(nullptr, Entry(2)->AddNewNote());
+    EXPECT_EQ(12, Entry(2)->GetCount());
 }
 
 TEST_F(FCNoteEntryTest, DeletingTheOnlyNoteMakesARestAndClearsTheDetailFlags) {

@@ -137,7 +137,14 @@ TEST_F(FCNoteEntryLayerTest, AHiddenLayerLoadsNoFramesWhileOnlyVisibleLayersAreW
     ASSERT_TRUE(layer.Load());
     EXPECT_EQ("2:N0:4096", Render(layer));
     EXPECT_EQ(4096, layer.CalcFrameDuration(2));
-    layer.Load();
+    EXPECT_EQ(3, host().FramesOutstanding());
+    // Only visible layers wanted again: the reload frees every frame of the last load and
+    // loads none.
+    layer.SetVisibleOnly(true);
+    ASSERT_TRUE(layer.Load());
+    EXPECT_EQ(0, host().FramesOutstanding());
+    EXPECT_EQ(0, layer.GetCount());
+    EXPECT_EQ(3, layer.GetFrameCount());
 }
 
 TEST_F(FCNoteEntryLayerTest, FrameDurationIsZeroBeforeALoadAndOutsideTheRange) {
@@ -254,6 +261,52 @@ TEST_F(FCNoteEntryLayerTest, InsertRefusesForeignEntriesBadCountsAndAFrameWithou
     ASSERT_NE(nullptr, layer.InsertEntriesAfter(layer.GetItemAt(0), 1));
     EXPECT_EQ(3, layer.GetCount());
     ExpectConsistent(layer);
+}
+
+TEST_F(FCNoteEntryLayerTest, ARestGivenANoteRecordByCleaningHasItsNoteObject) {
+    // Every wrapper that hands a frame back to the host cleans it first, and cleaning gives a
+    // rest a note record: the rest's note objects, made before, must follow its record, while
+    // the note objects of the other entries stay the very same objects.
+    struct Case {
+        const char* what;
+        bool (*operation)(FCNoteEntryLayer&);
+        int slack;  // room the host leaves in a frame for insertions
+        bool done;
+    };
+    const auto save = [](FCNoteEntryLayer& layer) { return layer.Save(); };
+    const auto refusedSave = [](FCNoteEntryLayer& layer) {
+        refhost::Host().FailFrameSave(1);
+        return layer.Save();
+    };
+    const auto insert = [](FCNoteEntryLayer& layer) {
+        return layer.InsertEntriesAfter(layer.GetItemAt(1), 1) != nullptr;
+    };
+    const Case cases[] = {
+        {"a save", save, refhost::kDefaultFrameSlack, true},
+        {"a save the host refuses", refusedSave, refhost::kDefaultFrameSlack, false},
+        {"an insertion after the rest", insert, refhost::kDefaultFrameSlack, true},
+        {"an insertion the host has no room for", insert, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host().Reset();
+        MakeScore(2, 6);
+        BuildCell(doc(), 1, 1, 0, "R0:2048 N2048:2048x2");
+        host().SetFrameSlack(c.slack);
+        FCNoteEntryLayer layer(0, 1, 1, 1);
+        ASSERT_TRUE(layer.Load());
+        FCNoteEntry* rest = layer.GetItemAt(0);
+        FCNoteEntry* chord = layer.GetItemAt(1);
+        ASSERT_EQ(0, rest->GetCount());  // its (no) note objects are made now
+        FCNote* top = chord->GetItemAt(1);
+        EXPECT_EQ(c.done, c.operation(layer));
+        ASSERT_EQ(rest, layer.GetItemAt(0));
+        ASSERT_EQ(1, rest->_GetEntryRecord()->noteCount) << "the wrapper's cleaning";
+        ASSERT_EQ(1, rest->GetCount());
+        EXPECT_EQ(&rest->_GetEntryRecord()->notes[0], rest->GetItemAt(0)->GetNoteRecord());
+        EXPECT_EQ(top, chord->GetItemAt(1)) << "note objects that still match stay";
+        host().SetFrameSlack(refhost::kDefaultFrameSlack);
+    }
 }
 
 TEST_F(FCNoteEntryLayerTest, SaveReloadsFramesWithNewEntriesSoTheyLearnTheirNumbers) {
@@ -421,6 +474,20 @@ TEST_F(FCNoteEntryLayerTest, CloneTupletsCopiesEachEntrysTupletsByPosition) {
     EXPECT_TRUE(target.GetItemAt(1)->IsTuplet());
     EXPECT_FALSE(target.GetItemAt(2)->IsTuplet());
 
+    // A flagged source entry without a tuplet record has none to give: the target's flag goes.
+    BuildCell(doc(), 1, 3, 0, "N0:4096");
+    BuildCell(doc(), 2, 3, 0, "N0:4096t");
+    FCNoteEntryLayer bare(0, 1, 3, 3);
+    FCNoteEntryLayer flagged(0, 2, 3, 3);
+    ASSERT_TRUE(bare.Load());
+    ASSERT_TRUE(flagged.Load());
+    bare.GetItemAt(0)->_SetEntryFlag(kEntryTupletFlag, true);
+    EDTTuplet2005 none;
+    ASSERT_FALSE(bare.GetItemAt(0)->_GetTupletDef(0, &none));
+    ASSERT_TRUE(flagged.GetItemAt(0)->IsTuplet());
+    EXPECT_TRUE(flagged.CloneTuplets(&bare));
+    EXPECT_FALSE(flagged.GetItemAt(0)->IsTuplet());
+
     // Layers of different sizes: nothing written.
     FCNoteEntryLayer shorter(0, 1, 1, 1);
     BuildCell(doc(), 2, 2, 0, "N0:4096");
@@ -441,16 +508,21 @@ TEST_F(FCNoteEntryLayerTest, CloneTupletsAnswersFalseForRefusedSavesAndUnnumbere
     FCNoteEntryLayer source(0, 1, 1, 1);
     ASSERT_TRUE(source.Load());
 
-    // The host refuses every tuplet save: false, and no tuplet flag.
-    BuildCell(doc(), 2, 1, 0, "N0:2048 N2048:2048");
+    // The host refuses every tuplet save: false, and each target's flag stays as it was, set
+    // over the target's own tuplet record, clear over none.
+    BuildCell(doc(), 2, 1, 0, "N0:2048t N2048:2048");
+    const uint32_t own = doc().CellEntries({2, 1, 0})[0].entryNumber;
+    doc().SetEntryTuplet(own, 0, Def(0x55));
     FCNoteEntryLayer refused(0, 2, 1, 1);
     ASSERT_TRUE(refused.Load());
-    refused.GetItemAt(0)->_SetEntryFlag(kEntryTupletFlag, true);
+    ASSERT_TRUE(refused.GetItemAt(0)->IsTuplet());
+    ASSERT_FALSE(refused.GetItemAt(1)->IsTuplet());
     host().Refuse("FX_SaveEData");
     EXPECT_FALSE(refused.CloneTuplets(&source));
     host().Refuse("FX_SaveEData", false);
-    EXPECT_FALSE(refused.GetItemAt(0)->IsTuplet());
-    EXPECT_EQ(0, doc().EntryTupletCount(refused.GetItemAt(0)->GetEntryNumber()));
+    EXPECT_TRUE(refused.GetItemAt(0)->IsTuplet()) << "its own tuplet is still stored";
+    EXPECT_FALSE(refused.GetItemAt(1)->IsTuplet());
+    EXPECT_EQ(1, doc().EntryTupletCount(own));
 
     // A copy not yet saved whose new entries the host has not numbered: no record goes under
     // entry number 0; once saved, the copy takes the tuplets.

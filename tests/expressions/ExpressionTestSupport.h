@@ -65,7 +65,18 @@ inline void PutDefinition(int item, const EDTTextExpressionDef& fixed,
                           const std::string& descriptionBytes) {
     std::vector<uint8_t> bytes(sizeof fixed);
     std::memcpy(bytes.data(), &fixed, sizeof fixed);
+    // GCC 12 (-O2 and up, MinGW's too) reports this insertion as a copy from offset 34 of the
+    // 34-byte buffer: that is the step of a growing insertion that moves the elements after
+    // the insertion point, and at the end there are none, so libstdc++ copies nothing (it
+    // skips an empty range). The compiler follows a path where that range is not empty, which
+    // cannot be taken. Nothing is read past the buffer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
     bytes.insert(bytes.end(), descriptionBytes.begin(), descriptionBytes.end());
+#pragma GCC diagnostic pop
     refhost::RecordKey key;
     key.word1 = static_cast<uint16_t>(item);
     refhost::RecordStore::Current().Put(FCTextExpressionDef::kTag, key, bytes);

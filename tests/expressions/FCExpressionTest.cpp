@@ -173,6 +173,9 @@ TEST_F(FCExpressionTest, LoadAllInCellKeepsTheExpressionsShownOnTheCellsStaff) {
         {"staff list members too", 2, 1, 1, {1, 3, 4}},
         {"another staff", 2, 2, 0, {2, 3}},
         {"a measure without expressions", 3, 1, 1, {}},
+        // Cut to 16 bits these would name measure 2 and staff 1.
+        {"a measure past the records' 16 bits", 2 + 65536, 1, 1, {}},
+        {"a staff past the records' 16 bits", 2, 1 + 65536, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,12 +231,16 @@ TEST_F(FCExpressionTest, SaveNewToCellRefused) {
         int refuseSave;    // the measure's save
         int refuseCreate;  // the expression's creation
         bool marked;       // the measure afterwards
+        int staff = 1;
     };
     const Case cases[] = {
         {"a measure that does not exist", 9, false, 0, 0, false},
         {"an expression without a record", 2, true, 0, 0, false},
         {"the measure cannot be saved", 2, false, 1, 0, false},
         {"the creation is refused: the measure stays marked", 2, false, 0, 1, true},
+        // Cut to 16 bits these would name measure 1 and staff 1: nothing may land there.
+        {"a measure past the records' 16 bits", 1 + 65536, false, 0, 0, false},
+        {"a staff past the records' 16 bits", 2, false, 0, 0, false, 1 + 65536},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +252,7 @@ TEST_F(FCExpressionTest, SaveNewToCellRefused) {
         }
         store().Faults().refuseSave = c.refuseSave;
         store().Faults().refuseCreate = c.refuseCreate;
-        FCCell cell(c.measure, 1);
+        FCCell cell(c.measure, c.staff);
         EXPECT_FALSE(expression.SaveNewToCell(&cell));
         EXPECT_EQ(c.marked, MeasureMarked(c.measure));
         EXPECT_EQ(0, store().Count(FCExpression::kTag));

@@ -103,6 +103,7 @@ struct DialogCase {
 const DialogCase kDialogCases[] = {
     {"LastOldVersionUsesWindowsToShow", 0x0B01FFFF, 1, false, SW_SHOWNORMAL},
     {"LastOldVersionUsesWindowsToHide", 0x0B01FFFF, 0, false, SW_HIDE},
+    {"OneBelowTheLastOldVersionUsesWindows", 0x0B01FFFE, 1, false, SW_SHOWNORMAL},
     {"OldVersionTakesTheFlagsLowHalf", 0x0A000000, 0x00010000, false, SW_HIDE},
     {"OldVersionAnyNonZeroFlagShows", 0x00000000, -5, false, SW_SHOWNORMAL},
     {"FirstNewVersionCallsTheHost", 0x0B020000, 1, true, 0},
@@ -150,7 +151,8 @@ TEST_F(SpecialWrappersTest, ChordAnalysisRaisesVersionsBelow0B000000) {
     };
     const Case cases[] = {{0x0A000000, 0x0B000000}, {0x0AFFFFFF, 0x0B000000},
                           {0x00000000, 0x0B000000}, {0x0B000000, 0x0B000000},
-                          {0x0F000200, 0x0F000200}, {0xFFFFFFFF, 0xFFFFFFFF}};
+                          {0x0F000200, 0x0F000200}, {0xFFFFFFFF, 0xFFFFFFFF},
+                          {0x0AFFFFFE, 0x0B000000}, {0x0B000001, 0x0B000001}};
     for (const Case& c : cases) {
         probe::ResetProbes();
         FX_AnalyzeChord(0x11111111, 0x22222222, 0x33333333, c.given);

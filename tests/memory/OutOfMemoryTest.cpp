@@ -13,6 +13,7 @@
 #include "framework/collections/__FCBlockPool.h"
 #include "framework/entries/FCNoteEntryCell.h"
 #include "framework/entries/FCNoteEntryLayer.h"
+#include "framework/regions/FCMusicRegion.h"
 #include "hostapi/FXWrappers.h"
 #include "platform/Win32.h"
 #include "tests/support/CellBuilder.h"
@@ -175,6 +176,70 @@ TEST_F(OutOfMemoryTest, LayerEntriesAreSetUpAndInsertedWholeOrNotAtAll) {
         EXPECT_EQ(first != nullptr ? 0 : 2048, layer.GetItemAt(2)->GetMeasurePos())
             << "entries see their records";
     }
+}
+
+TEST_F(OutOfMemoryTest, ARegionsEntryListIsWholeOrNull) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024x2 N1024:1024 N2048:1024 R3072:1024");
+    BuildCell(doc(), 1, 2, 0, "N0:2048x3 R2048:2048");
+    FCNoteEntryLayer layer(0, 1, 1, 2);
+    ASSERT_TRUE(layer.Load());
+    ASSERT_TRUE(doc().SelectMeasures(1, 1, 1, 2));
+    FCMusicRegion region;
+    ASSERT_TRUE(region.SetCurrentSelection());
+    for (long nth = 1;; ++nth) {
+        ASSERT_LT(nth, kMaxAttempts);
+        ReleaseKeptBlocks();
+        allocfaults::Arm(nth);
+        FCNoteEntries* list = layer.CreateRegionEntries(&region);
+        allocfaults::Disarm();
+        if (!allocfaults::Failed()) {
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(6, list->GetCount());
+            delete list;
+            break;
+        }
+        SCOPED_TRACE(nth);
+        // A list missing an entry (or holding a null one) would be taken for the region.
+        EXPECT_EQ(list, nullptr);
+        delete list;
+    }
+}
+
+TEST_F(OutOfMemoryTest, ARedirectedLoadWithoutMemoryForItsEntriesLoadsNothing) {
+    BuildCell(doc(), 1, 1, 0, "N0:1024x2 N1024:1024 N2048:1024 R3072:1024");
+    BuildCell(doc(), 1, 2, 0, "N0:2048x3 R2048:2048");
+    {
+        // The host's first call of a function notes its name: those allocations are made
+        // here, before any is counted.
+        FCNoteEntryLayer warmUp(0, 1, 1, 2);
+        ASSERT_TRUE(warmUp._LoadRedir(0, 2, 1));
+    }
+    long total = 0;
+    {
+        FCNoteEntryLayer layer(0, 1, 1, 2);
+        ReleaseKeptBlocks();
+        allocfaults::Arm(0);
+        ASSERT_TRUE(layer._LoadRedir(0, 2, 1));
+        total = allocfaults::Counted();
+        allocfaults::Disarm();
+        ASSERT_EQ(6, layer.GetCount());
+    }
+    // The last allocation of a redirected load is one of its entry setup's: every frame is
+    // loaded and copied by then.
+    FCNoteEntryLayer layer(0, 1, 1, 2);
+    ReleaseKeptBlocks();
+    allocfaults::Arm(total);
+    const bool loaded = layer._LoadRedir(0, 2, 1);
+    allocfaults::Disarm();
+    ASSERT_TRUE(allocfaults::Failed());
+    EXPECT_FALSE(loaded) << "frames held, no entries: not a load";
+    EXPECT_EQ(0, layer.GetFrameCount());
+    EXPECT_EQ(0, layer.GetCount());
+    EXPECT_EQ(0, host().FramesOutstanding());
+    EXPECT_EQ(1, layer.GetStaff()) << "settings unchanged";
+    EXPECT_EQ(0, layer.GetLayerIndex());
+    EXPECT_EQ(1, layer.GetStartMeasure());
+    EXPECT_EQ(2, layer.GetEndMeasure());
 }
 
 // The module file, loaded as a host loads it; only its own allocations fail.

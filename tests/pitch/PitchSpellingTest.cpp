@@ -230,6 +230,9 @@ TEST_F(PitchSpellingTest, NameParsingAcceptsOnlyWellFormedNamesAndLeavesTheNoteO
         {Major(-7), "Cb4", true, 0, 0},  {Minor(0), "A4", true, 0, 0},
         {Major(0), "H4", false, 9, 9},   {Major(0), "c4", false, 9, 9},
         {Major(0), "C16", false, 9, 9},  {Major(0), "C-6", false, 9, 9},
+        // The octaves taken, -5 to 15, at each end and one step inside.
+        {Major(0), "C15", true, 77, 0},  {Major(0), "C14", true, 70, 0},
+        {Major(0), "C-4", true, -56, 0},
         {Major(0), "", false, 9, 9},     {kNonStandard, "C4", false, 9, 9},
     };
     for (const Case& c : cases) {
@@ -259,6 +262,32 @@ TEST_F(PitchSpellingTest, ARunOfAccidentalsBeyondSixteenBitsIsRefused) {
     Set(pitch, 0, 0);
     EXPECT_TRUE(pitch.SetString(&most, &key));
     EXPECT_EQ(pitch.GetRaiseLower(), 32767);
+}
+
+TEST_F(PitchSpellingTest, OctaveOfANoteInAKeyWithoutATonicCountsTheDisplacementFromC) {
+    // A non-standard key (and no key at all) has no tonic: its displacement counts from C,
+    // where the tonic formula fed the root index -1 would give one octave more for
+    // displacements 3 to 6 (the C-based step of a tonic below A).
+    struct Case {
+        bool noKey;
+        uint16_t key;
+        int16_t displacement;
+        int octave;
+    } cases[] = {
+        {false, kNonStandard, -1, 3}, {false, kNonStandard, 0, 4}, {false, kNonStandard, 2, 4},
+        {false, kNonStandard, 3, 4},  {false, kNonStandard, 6, 4}, {false, kNonStandard, 7, 5},
+        {false, 0xC000, 3, 4},        {false, 0x4001, -7, 3},      {true, 0, 3, 4},
+        {true, 0, -8, 2},
+        // The same displacements in C major and A minor, for comparison.
+        {false, Major(0), 3, 4},      {false, Major(0), 7, 5},     {false, Minor(0), 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.key << std::dec << " " << c.displacement);
+        FCNotePitch pitch;
+        Set(pitch, c.displacement, 0);
+        FCKeySignature key(c.key);
+        EXPECT_EQ(pitch.GetOctave(c.noKey ? nullptr : &key), c.octave);
+    }
 }
 
 TEST_F(PitchSpellingTest, EveryNameOfEveryStandardKeyParsesBackToTheSamePitch) {

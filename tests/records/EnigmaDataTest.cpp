@@ -3,12 +3,14 @@
 // and split into the host's 12-byte source records, and the results of each path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "hostapi/EnigmaData.h"
@@ -101,6 +103,36 @@ TEST_F(EnigmaDataTest, VersionSelectionFollowsTheRecordSizeAndWarnsForThreeKinds
         {kTagO2SS, 28, 0x00000000, 0x0A000000, nullptr},
         {kTagO2SS, 22, 0x0F000200, 0x05000000, nullptr},
         {0x12345678, 26, 0x01000000, 0x01000000, nullptr},
+        // Every threshold at its exact value and one step either side.
+        {kTagMeasure, 26, 0x09FFFFFF, 0x0A000000, nullptr},
+        {kTagMeasure, 26, 0x0A000000, 0x0A000000, nullptr},
+        {kTagMeasure, 26, 0x0A000001, 0x0A000001, nullptr},
+        {kTagTextBlock, 48, 0x07FFFFFF, 0x07FFFFFF, nullptr},
+        {kTagTextBlock, 48, 0x08000000, 0x08000000, nullptr},
+        {kTagTextBlock, 48, 0x08000001, 0x08000000, nullptr},
+        {kTagTextBlock, 26, 0x08FFFFFE, 0x09000000, kTextBlockVersionWarning},
+        {kTagGfhold, 12, 0x07FFFFFF, 0x07FFFFFF, nullptr},
+        {kTagGfhold, 12, 0x08000000, 0x08000000, nullptr},
+        {kTagGfhold, 12, 0x08000001, 0x08000000, nullptr},
+        {kTagGfhold, 10, 0x08FFFFFE, 0x09000000, kGfholdVersionWarning},
+        {kTagGfhold, 10, 0x08FFFFFF, 0x09000000, kGfholdVersionWarning},
+        {kTagGfhold, 10, 0x09000000, 0x09000000, nullptr},
+        {kTagShapeExpression, 12, 0x07FFFFFF, 0x07FFFFFF, nullptr},
+        {kTagShapeExpression, 12, 0x08000000, 0x08000000, nullptr},
+        {kTagShapeExpression, 12, 0x08000001, 0x08000000, nullptr},
+        {kTagShapeExpression, 34, 0x08FFFFFE, 0x09000000, kShapeExpressionVersionWarning},
+        {kTagShapeExpression, 34, 0x08FFFFFF, 0x09000000, kShapeExpressionVersionWarning},
+        {kTagShapeExpression, 34, 0x09000000, 0x09000000, nullptr},
+        {kTagSOSS, 28, 0x09FFFFFF, 0x0A000000, nullptr},
+        {kTagSOSS, 28, 0x0A000000, 0x0A000000, nullptr},
+        {kTagSOSS, 28, 0x0A000001, 0x0A000001, nullptr},
+        {kTagO2SS, 28, 0x09FFFFFF, 0x0A000000, nullptr},
+        {kTagO2SS, 28, 0x0A000001, 0x0A000001, nullptr},
+        {kTagSOSS, 24, 0x05FFFFFF, 0x06000000, nullptr},
+        {kTagSOSS, 24, 0x06000000, 0x06000000, nullptr},
+        {kTagSOSS, 24, 0x06000001, 0x06000001, nullptr},
+        {kTagO2SS, 24, 0x05FFFFFF, 0x06000000, nullptr},
+        {kTagO2SS, 24, 0x06000001, 0x06000001, nullptr},
     };
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.tag << std::dec << " size " << c.size
@@ -118,6 +150,33 @@ TEST_F(EnigmaDataTest, VersionSelectionFollowsTheRecordSizeAndWarnsForThreeKinds
             EXPECT_EQ(host().Alerts().back(), c.alert);
         }
     }
+}
+
+TEST_F(EnigmaDataTest, SizesNextToTheListedOnesChangeNoVersion) {
+    // The selection keys on exact sizes: one byte either side of each listed size is a size
+    // it does not know.
+    const std::pair<uint32_t, std::vector<int32_t>> listed[] = {
+        {kTagMeasure, {24, 26}},     {kTagStaff, {66, 102}},        {kTagTextBlock, {26, 48}},
+        {kTagGfhold, {10, 12}},      {kTagShapeExpression, {12, 34}}, {kTagSOSS, {22, 24, 28}},
+        {kTagO2SS, {22, 24, 28}},
+    };
+    for (const auto& kind : listed) {
+        for (const int32_t size : kind.second) {
+            for (const int32_t next : {size - 1, size + 1}) {
+                if (std::find(kind.second.begin(), kind.second.end(), next) != kind.second.end())
+                    continue;
+                SCOPED_TRACE(testing::Message() << std::hex << kind.first << std::dec << " size "
+                                                << next);
+                for (const uint32_t in : {0x01000000u, 0x08000000u, 0x0F000200u}) {
+                    uint32_t tag = kind.first;
+                    uint32_t version = in;
+                    HandleEnigmaVersion(tag, next, version);
+                    EXPECT_EQ(version, in);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(host().Alerts().empty());
 }
 
 TEST_F(EnigmaDataTest, EveryRecordSizeTheSelectionKnowsIsFilledCompletelyByTheHost) {
@@ -270,6 +329,15 @@ TEST_F(EnigmaDataTest, FilledButRefusedRecordsSucceedOnlyWhenTheHostWroteANonZer
         size = c.checkBytes;
         address = Address(3);
         EXPECT_EQ(FX_LoadEData(c.tag, &address, buffer.data(), &size, kHostVersionWord), 0);
+
+        // Only the first checkBytes bytes count: a non-zero byte right after them does not.
+        std::vector<uint8_t> beyond(static_cast<size_t>(c.checkBytes) + 1, 0);
+        beyond[c.checkBytes] = 7;
+        store().Put(c.tag, Item(4), beyond);
+        std::vector<uint8_t> larger(beyond.size(), 0xEE);
+        size = c.checkBytes + 1;
+        address = Address(4);
+        EXPECT_EQ(FX_LoadEData(c.tag, &address, larger.data(), &size, kHostVersionWord), 0);
     }
 }
 
@@ -313,6 +381,10 @@ TEST_F(EnigmaDataTest, MissingSOSDRecordStandsAsZerosWhenTheHostHoldsItsSubstitu
         {"query with substitute", false, true, true, 0, 1, 66, 0},
         {"100-byte load with substitute", false, true, false, 100, 1, 100, 66},
         {"40-byte load with substitute", false, true, false, 40, 1, 40, 40},
+        // At most 66 bytes are cleared: at that room and one byte either side.
+        {"65-byte load with substitute", false, true, false, 65, 1, 65, 65},
+        {"66-byte load with substitute", false, true, false, 66, 1, 66, 66},
+        {"67-byte load with substitute", false, true, false, 67, 1, 67, 66},
         {"no substitute", false, false, false, 100, 0, 100, 0},
         {"query without substitute", false, false, true, 0, 0, 0, 0},
         {"record present", true, true, false, 66, 1, 66, -1},
@@ -536,6 +608,22 @@ TEST_F(StructPrefsTest, SaveInAnOldLayoutGoesStraightToTheHost) {
     EXPECT_EQ(store().Get(kPrefsMiscDoc, Item(0)), record);
     EXPECT_EQ(SourceCalls("FX_SaveEData"), 0);
     EXPECT_EQ(SourceCalls("FX_LoadEData"), 0);
+
+    // Straight to the host up to 0x07FFFFFF; through the map from 0x08000000.
+    struct Case {
+        uint32_t version;
+        bool direct;
+    } cases[] = {{0x07FFFFFE, true}, {0x07FFFFFF, true}, {0x08000000, false}};
+    int from = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        FillSources(misc);
+        store().ClearCalls();
+        record = Counting(104, from++);
+        EXPECT_EQ(Save(misc, record, 104, c.version), 1);
+        EXPECT_EQ(store().Get(kPrefsMiscDoc, Item(0)) == record, c.direct);
+        EXPECT_EQ(SourceCalls("FX_LoadEData") == 0, c.direct);
+    }
 }
 
 TEST_F(StructPrefsTest, BuffersSmallerThanTheRecordAreRefusedWithoutTouchingAnything) {
@@ -582,6 +670,13 @@ TEST_F(EnigmaDataTest, TagMappedPreferenceIsTheRunOfItsSourceRecordsBothWays) {
     ASSERT_EQ(FX_LoadEData(kPrefsGG, &address, record.data(), &size, kHostVersionWord), 1);
     EXPECT_EQ(size, 132);
     for (int i = 0; i < 66; ++i) EXPECT_EQ(record[i], (i / 6) * 10 + i % 6) << i;
+    // More room than the run: the run is loaded and the size says how much.
+    std::vector<int16_t> roomy(67, -1);
+    size = 133;
+    ASSERT_EQ(FX_LoadEData(kPrefsGG, &address, roomy.data(), &size, kHostVersionWord), 1);
+    EXPECT_EQ(size, 132);
+    EXPECT_EQ(std::vector<int16_t>(roomy.begin(), roomy.begin() + 66), record);
+    EXPECT_EQ(roomy[66], -1);
 
     record[65] = 999;
     EXPECT_EQ(FX_SaveEData(kPrefsGG, &address, record.data(), 131, kHostVersionWord), 0);

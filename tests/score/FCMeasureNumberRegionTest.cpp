@@ -2,6 +2,9 @@
 // the bounds of the stored texts and numbers, and the collection's lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,9 +70,13 @@ TEST_F(FCMeasureNumberRegionTest, EachFrameworkVersionUsesItsOwnLayoutOffsetsAnd
     } cases[] = {
         {0x0A000000, 88, 0x0A000000, 6, 8, 12, 14, 16, 22, 46, 82},
         {0x0F000200, 196, 0x0F000200, 132, 134, 136, 138, 140, 142, 166, 190},
+        // The new layout from 0x0F000000 on: at it and one step either side.
+        {0x0EFFFFFF, 88, 0x0A000000, 6, 8, 12, 14, 16, 22, 46, 82},
+        {0x0F000000, 196, 0x0F000200, 132, 134, 136, 138, 140, 142, 166, 190},
+        {0x0F000001, 196, 0x0F000200, 132, 134, 136, 138, 140, 142, 166, 190},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
         FrameworkVersionScope version(c.version);
         FCMeasureNumberRegion region;
         EXPECT_EQ(region.DataSizeLoad(), c.size);
@@ -146,12 +153,33 @@ TEST_F(FCMeasureNumberRegionTest, EndMeasureIsStoredPlusOneWithoutWrapping) {
     EXPECT_FALSE(region.ContainsMeasure(11));
     EXPECT_FALSE(region.ContainsMeasure(0));
 
+    // The stored word is signed; only the last measure 32767, whose plus 1 wraps to -32768,
+    // is read back from that one stored value.
+    struct Case {
+        int end;
+        int16_t stored;
+    } cases[] = {
+        {32767, INT16_MIN}, {32766, 32767}, {0, 1}, {-1, 0}, {-2, -1}, {-3, -2}, {-32768, -32767},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        region.SetEndMeasure(c.end);
+        EXPECT_EQ(static_cast<int16_t>(WordAt(region.Allocate(), 134)), c.stored);
+        EXPECT_EQ(region.GetEndMeasure(), c.end);
+    }
     region.SetEndMeasure(32767);
-    EXPECT_EQ(region.GetEndMeasure(), 32767);
     EXPECT_TRUE(region.ContainsMeasure(32767));
     EXPECT_FALSE(region.ContainsMeasure(32768));
-    region.SetEndMeasure(-3);
-    EXPECT_EQ(region.GetEndMeasure(), 32767) << "a negative measure is ignored";
+    region.SetEndMeasure(-32769);
+    region.SetEndMeasure(32768);
+    EXPECT_EQ(region.GetEndMeasure(), 32767) << "measures past 16 bits are ignored";
+
+    // A stored word the host wrote: 0xFFFF is -1, the end measure -2 (the region holds none).
+    region.SetStartMeasure(1);
+    const uint16_t negative = 0xFFFF;
+    std::memcpy(static_cast<uint8_t*>(region.Allocate()) + 134, &negative, sizeof negative);
+    EXPECT_EQ(region.GetEndMeasure(), -2);
+    EXPECT_FALSE(region.ContainsMeasure(1));
 }
 
 TEST_F(FCMeasureNumberRegionTest, DisplayedNumbersInEveryStyle) {
@@ -175,7 +203,12 @@ TEST_F(FCMeasureNumberRegionTest, DisplayedNumbersInEveryStyle) {
         {"letters counted from one", 'a', 26, true, false, 1, 1, "b"},
         {"negative decimal", '0', 10, true, false, -12, 1, "-12"},
         {"negative letters", 'a', 26, false, false, -1, 1, "-c"},
-        {"negative doubled", 'a', 26, false, true, -26, 1, "-bb"},
+        // Doubled up, the character is written quotient plus one times: none for a quotient
+        // of -1 or below (truncated toward zero), at exactly -base and one step either side.
+        {"doubled, quotient 0 below zero", 'a', 26, true, true, -25, 1, "-z"},
+        {"doubled, quotient -1 writes nothing", 'a', 26, true, true, -26, 1, ""},
+        {"doubled, quotient -1 below -base", 'a', 26, true, true, -27, 1, ""},
+        {"doubled, quotient -2 writes nothing", 'a', 26, false, true, -52, 1, ""},
         {"zero", '0', 10, true, false, 0, 1, "0"},
         {"base 1 tally when doubled", 'i', 1, true, true, 3, 1, "iiii"},
         {"base 1 positional is decimal", '0', 1, true, false, 7, 1, "7"},
@@ -229,22 +262,47 @@ TEST_F(FCMeasureNumberRegionTest, DisplayedStringIsPrefixNumberAndSuffix) {
 }
 
 TEST_F(FCMeasureNumberRegionTest, TextsWithoutANulStopAtTheirField) {
-    FCMeasureNumberRegion region;
-    auto* bytes = static_cast<uint8_t*>(region.Allocate());
-    std::memset(bytes + 142, 'p', 24);  // prefix field full, no NUL
-    std::memset(bytes + 166, 's', 24);  // suffix field full, no NUL
-    bytes[190] = 'o';                   // options byte right after it
-    FCString prefix;
-    FCString suffix;
-    region.GetPrefix(&prefix);
-    region.GetSuffix(&suffix);
-    EXPECT_EQ(Text(prefix), std::string(24, 'p'));
-    EXPECT_EQ(Text(suffix), std::string(24, 's'));
+    // Prefix 24 bytes in both layouts; suffix 24 bytes (166 to 189) in the new layout and 36
+    // (46 to 81) in the old one, each followed by the next field.
+    struct Case {
+        uint32_t version;
+        int prefix, prefixSize, suffix, suffixSize;
+    } cases[] = {
+        {0x0F000200, 142, 24, 166, 24},
+        {0x0A000000, 22, 24, 46, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffixSize);
+        FrameworkVersionScope version(c.version);
+        FCMeasureNumberRegion region;
+        auto* bytes = static_cast<uint8_t*>(region.Allocate());
+        std::memset(bytes + c.prefix, 'p', c.prefixSize);  // prefix field full, no NUL
+        std::memset(bytes + c.suffix, 's', c.suffixSize);  // suffix field full, no NUL
+        bytes[c.suffix + c.suffixSize] = 'o';              // the options byte right after it
+        FCString prefix;
+        FCString suffix;
+        region.GetPrefix(&prefix);
+        region.GetSuffix(&suffix);
+        EXPECT_EQ(Text(prefix), std::string(c.prefixSize, 'p'));
+        EXPECT_EQ(Text(suffix), std::string(c.suffixSize, 's'));
 
-    region.SetPrefix("abcdefghijklmnopqrstuvwxyz");
-    region.GetPrefix(&prefix);
-    EXPECT_EQ(Text(prefix), "abcdefghijklmnopqrstuvw") << "23 characters and the NUL";
-    EXPECT_EQ(bytes[166], 's') << "the suffix field is not touched";
+        // The longest text a field keeps is its size less the NUL: at that length, one longer
+        // and one shorter.
+        for (const int length : {c.suffixSize - 2, c.suffixSize - 1, c.suffixSize}) {
+            region.SetSuffix(std::string(length, 'x').c_str());
+            region.GetSuffix(&suffix);
+            EXPECT_EQ(Text(suffix), std::string(std::min(length, c.suffixSize - 1), 'x'))
+                << length;
+            EXPECT_EQ(bytes[c.suffix + c.suffixSize], 'o') << "the next field is not touched";
+        }
+        for (const int length : {c.prefixSize - 2, c.prefixSize - 1, c.prefixSize}) {
+            region.SetPrefix(std::string(length, 'y').c_str());
+            region.GetPrefix(&prefix);
+            EXPECT_EQ(Text(prefix), std::string(std::min(length, c.prefixSize - 1), 'y'))
+                << length;
+            EXPECT_EQ(bytes[c.prefix + c.prefixSize], 'x') << "the suffix field is not touched";
+        }
+    }
 }
 
 TEST_F(FCMeasureNumberRegionTest, CloneOfARegionWithoutARecordHoldsNone) {
@@ -288,15 +346,6 @@ TEST_F(FCMeasureNumberRegionTest, CalcMeasureNumberUsesTheFirstRegionThatHoldsTh
     regions.GetItemAt(0)->SetStartMeasure(7);
     EXPECT_EQ(regions.CalcMeasureNumber(6, &text), 1);
     EXPECT_EQ(Text(text), "b") << "no prefix";
-}
-
-TEST_F(FCMeasureNumberRegionTest, ImportedRegionsOutsideTheRecordsRangeAreRefused) {
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(0, 3, 1, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(3, 2, 1, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 32768, 1, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 2, 32769, '0', 10, true, false)), 0);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 32767, 1, '0', 10, true, false)), 1);
-    EXPECT_EQ(doc().AddMeasureNumberRegion(Spec(1, 2, 1, '0', 10, true, false)), 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Measure records: flag words, barlines, positioning, signature display, the key signature,
-// clones, loading a region, and the reference host's one record per measure.
+// clones and loading a region. (The reference host's own measure records: tests/refhost.)
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,6 +129,22 @@ TEST_F(FCMeasureTest, FullStaffNamesAreOnlyForFrameworkVersionsFrom0x10000000) {
     EXPECT_FALSE(measure->GetShowFullNames());
 }
 
+TEST_F(FCMeasureTest, FullStaffNamesStartExactlyAtFrameworkVersion0x10000000) {
+    struct Case {
+        uint32_t version;
+        bool used;
+    } cases[] = {{0x0FFFFFFE, false}, {0x0FFFFFFF, false}, {0x10000000, true}, {0x10000001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        FrameworkVersionScope version(c.version);
+        auto measure = Loaded(0, 0, 0);
+        measure->SetShowFullNames(true);
+        EXPECT_EQ(WordAt(Bytes(*measure), 8), c.used ? 0x0800 : 0);
+        auto set = Loaded(0x0800, 0, 0);
+        EXPECT_EQ(set->GetShowFullNames(), c.used);
+    }
+}
+
 TEST_F(FCMeasureTest, KeySignatureIsOwnedAndFollowsTheRecordOnEveryCall) {
     FCMeasure empty;
     EXPECT_EQ(empty.GetKeySignature(), nullptr) << "no record, no key object";
@@ -188,54 +204,6 @@ TEST_F(FCMeasureTest, ChangesReachTheDocumentOnlyWhenSaved) {
     ASSERT_TRUE(measure.Save());
     EXPECT_EQ(WordAt(doc().MeasureRecord(4), 10), 0x0030);
     EXPECT_EQ(WordAt(doc().MeasureRecord(4), 2), 0x0101);
-}
-
-// ---- The reference host's measure records ----------------------------------------------------
-
-TEST_F(FCMeasureTest, EveryDocumentMeasureHasARecordAndNoOtherMeasureHasOne) {
-    FCMeasures all;
-    all.LoadAll();
-    ASSERT_EQ(all.GetCount(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(all.GetItemAt(i)->GetItemNo(), i + 1);
-
-    FCMeasure measure;
-    ASSERT_TRUE(measure.Load(6));
-    EXPECT_EQ(measure.GetBeats(), 4);
-    EXPECT_EQ(measure.GetBeatDuration(), 1024);
-    EXPECT_FALSE(measure.SaveAs(7)) << "no measure 7 in the document";
-    EXPECT_FALSE(measure.SaveNew()) << "measures are made with the document's measures";
-    EXPECT_FALSE(measure.DeleteData());
-    EXPECT_EQ(doc().MeasureRecord(7), std::vector<uint8_t>());
-}
-
-TEST_F(FCMeasureTest, RemovedMeasuresTakeTheirRecordsWithThem) {
-    ASSERT_TRUE(doc().SetMeasureKey(5, 0x0003));
-    ASSERT_TRUE(doc().SetMeasureTimeSignature(6, 3, 512));
-    EXPECT_EQ(doc().MeasureDuration(1, 6), 1536);
-    doc().SetMeasureCount(4);
-    FCMeasure measure;
-    EXPECT_FALSE(measure.Load(5));
-    doc().SetMeasureCount(6);
-    ASSERT_TRUE(measure.Load(5));
-    EXPECT_EQ(measure.GetKeyValue(), 0) << "a new measure 5 starts blank";
-    ASSERT_TRUE(measure.Load(6));
-    EXPECT_EQ(measure.GetBeats(), 4);
-}
-
-TEST_F(FCMeasureTest, DefaultTimeSignatureFollowsTheMeasureDuration) {
-    const struct {
-        int32_t duration;
-        int beats, beatDuration;
-    } cases[] = {{4096, 4, 1024}, {3072, 3, 1024}, {3584, 7, 512}, {1280, 5, 256}, {1000, 1, 1000}};
-    for (const auto& c : cases) {
-        doc().SetMeasureDuration(3, c.duration);
-        FCMeasure measure;
-        ASSERT_TRUE(measure.Load(3));
-        EXPECT_EQ(measure.GetBeats(), c.beats) << c.duration;
-        EXPECT_EQ(measure.GetBeatDuration(), c.beatDuration) << c.duration;
-    }
-    EXPECT_FALSE(doc().SetMeasureTimeSignature(3, 0, 1024));
-    EXPECT_FALSE(doc().SetMeasureTimeSignature(9, 4, 1024));
 }
 
 // ---- Loading a region ----------------------------------------------------------------------

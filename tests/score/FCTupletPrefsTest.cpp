@@ -97,7 +97,14 @@ TEST_F(FCTupletPrefsTest, ChangeTupletCopiesEverythingButTheOffsetsUnlessAsked) 
     prefs.ChangeTuplet(&tuplet, true);
     EXPECT_EQ(to->values10[0], 100);
     EXPECT_EQ(to->values10[1], 101);
+
+    // A null tuplet: nothing is written, neither into a tuplet nor into the preferences.
+    const EDTTuplet2005 prefsBefore = *from;
+    const EDTTuplet2005 tupletBefore = *to;
     prefs.ChangeTuplet(nullptr, true);
+    prefs.CopyFromTuplet(nullptr, true);
+    EXPECT_EQ(0, std::memcmp(from, &prefsBefore, sizeof prefsBefore));
+    EXPECT_EQ(0, std::memcmp(to, &tupletBefore, sizeof tupletBefore));
 }
 
 TEST_F(FCTupletPrefsTest, CopyingFromOneTupletOntoAnotherMakesThemEqualInEveryCopiedField) {

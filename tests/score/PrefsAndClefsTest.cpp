@@ -1,5 +1,6 @@
 // General preferences and clef definitions: the records every document has, what they hold
-// by default, and clones that hold only what their source held.
+// by default, and clones that hold only what their source held. (The reference host's default
+// clef table: tests/refhost.)
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,26 +31,6 @@ TEST_F(PrefsAndClefsTest, GeneralPreferencesLoadAsItemOneWithTheirOwnLayoutVersi
     ASSERT_TRUE(again.LoadFirst());
     EXPECT_EQ(again.GetOctaveOffsetValue(), 12);
     EXPECT_FALSE(again.Load(2)) << "only item 1 exists";
-}
-
-TEST_F(PrefsAndClefsTest, TheDefaultClefTableGivesEachClefTheStaffPositionOfMiddleC) {
-    struct Case {
-        int index;
-        int16_t offset;
-    } cases[] = {{0, -10}, {1, -4}, {2, -2}, {3, 2}, {5, -3}, {6, 9}};
-    for (const Case& c : cases) {
-        FCClefDef clef;
-        ASSERT_TRUE(clef.Load(static_cast<short>(c.index))) << c.index;
-        EXPECT_EQ(clef.GetDataSize(), 18);
-        EXPECT_EQ(clef.GetClefOffset(), c.offset) << c.index;
-    }
-    FCClefDef first;
-    ASSERT_TRUE(first.LoadFirst());
-    EXPECT_EQ(first.GetClefOffset(), -10) << "the table starts at clef 0";
-    EXPECT_EQ(refhost::FindDefaultClef('F', 4, 0), 3);
-    EXPECT_EQ(refhost::FindDefaultClef('G', 2, -1), 5);
-    EXPECT_EQ(refhost::FindDefaultClef('P', 2, 0), 4);
-    EXPECT_EQ(refhost::FindDefaultClef('G', 3, 0), -1);
 }
 
 TEST_F(PrefsAndClefsTest, ClonesCopyOnlyARecordTheSourceHolds) {

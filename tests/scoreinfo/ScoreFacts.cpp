@@ -1,5 +1,6 @@
 #include "ScoreFacts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -86,7 +87,7 @@ KeyFact ConcertKey(const WrittenKey& key, const Interval& transposition) {
     }
     std::string mode = key.mode;
     bool minor = mode == "minor" || mode == "aeolian";
-    if (!(mode.empty() || mode == "major" || mode == "ionian" || minor)) {
+    if (!(mode.empty() || mode == "major" || mode == "ionian" || mode == "none" || minor)) {
         fact.why = "the mode " + mode;
         return fact;
     }
@@ -135,12 +136,88 @@ struct StaffState {
     Clef clef;
 };
 
+// Times as notation programs read them. Exporters round tuplet members' durations to whole
+// divisions (and some write a member's value wrongly): a <duration> within a division of the
+// length its note value gives is read as that length, a bracketed tuplet group that ends within
+// a division a member of a whole number of its spans ends there, and a <backup> or <forward>
+// that lands within the rounding met so far of the measure's start or end, or of a voice's
+// end, lands there.
+Fraction Abs(Fraction a) {
+    return a.n < 0 ? F(-a.n, a.d) : a;
+}
+
+// The note value of a <type>, in quarters; zero for none.
+Fraction TypeLength(const std::string& type) {
+    static const std::map<std::string, Fraction> values = {
+        {"maxima", F(32, 1)}, {"long", F(16, 1)},   {"breve", F(8, 1)},  {"whole", F(4, 1)},
+        {"half", F(2, 1)},    {"quarter", F(1, 1)}, {"eighth", F(1, 2)}, {"16th", F(1, 4)},
+        {"32nd", F(1, 8)},    {"64th", F(1, 16)},   {"128th", F(1, 32)}, {"256th", F(1, 64)},
+        {"512th", F(1, 128)}, {"1024th", F(1, 256)}};
+    auto found = values.find(type);
+    return found == values.end() ? Fraction() : found->second;
+}
+
+Fraction Dotted(Fraction value, int dots) {
+    Fraction length = value, added = value;
+    for (int d = 0; d < dots; ++d) {
+        added = F(added.n, added.d * 2);
+        length = length + added;
+    }
+    return length;
+}
+
+int Count(pugi::xml_node parent, const char* name) {
+    int count = 0;
+    for (pugi::xml_node c = parent.child(name); c; c = c.next_sibling(name)) ++count;
+    return count;
+}
+
+// A note's notated length in quarters: type, dots, time modification; zero when unknown.
+Fraction NotatedLength(pugi::xml_node note) {
+    Fraction length = Dotted(TypeLength(Trim(note.child_value("type"))), Count(note, "dot"));
+    pugi::xml_node modification = note.child("time-modification");
+    if (length.n == 0 || !modification) return length;
+    int actual = Int(modification.child_value("actual-notes"));
+    int normal = Int(modification.child_value("normal-notes"));
+    return actual > 0 && normal > 0 ? F(length.n * normal, length.d * actual) : Fraction();
+}
+
+// The length a note's <time-modification> spans, in quarters; zero when unknown.
+Fraction TupletSpan(pugi::xml_node note) {
+    pugi::xml_node modification = note.child("time-modification");
+    int normal = Int(modification.child_value("normal-notes"));
+    pugi::xml_node normalType = modification.child("normal-type");
+    Fraction value = normalType ? Dotted(TypeLength(Trim(normalType.child_value())),
+                                         Count(modification, "normal-dot"))
+                                : TypeLength(Trim(note.child_value("type")));
+    return normal > 0 ? F(value.n * normal, value.d) : Fraction();
+}
+
+int TupletMarks(pugi::xml_node note, const char* type) {
+    int count = 0;
+    for (pugi::xml_node n = note.child("notations"); n; n = n.next_sibling("notations"))
+        for (pugi::xml_node t = n.child("tuplet"); t; t = t.next_sibling("tuplet"))
+            if (std::string(t.attribute("type").value()) == type) ++count;
+    return count;
+}
+
+// A voice's own time in the measure being read, and its tuplet group.
+struct VoiceTime {
+    bool started = false;
+    Fraction end;
+    int depth = 0;  // tuplets open
+    bool group = false;
+    Fraction groupStart, span;
+    int members = 0;
+};
+
 }  // namespace
 
 std::string KeyName(int fifths, bool minor) {
     int letter = 0, alter = 0;
     TonicOf(fifths, minor, letter, alter);
-    std::string name(1, minor ? static_cast<char>(std::tolower(kLetters[letter])) : kLetters[letter]);
+    std::string name(1,
+                     minor ? static_cast<char>(std::tolower(kLetters[letter])) : kLetters[letter]);
     if (alter > 0) name += " sharp";
     if (alter < 0) name += " flat";
     return name + (minor ? " minor" : " major");
@@ -182,7 +259,8 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
             ++ordinal;
             MeasureFact m;
             m.number = Trim(measure.attribute("number").value());
-            Fraction cursor, content;
+            Fraction cursor, content, slack;
+            std::map<std::string, VoiceTime> voices;
             size_t firstNote = facts.notes.size();
             std::string lastVoice = "1";
             Fraction lastOnset;
@@ -205,7 +283,8 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
             for (pugi::xml_node child : measure.children()) {
                 std::string name = child.name();
                 if (name == "attributes") {
-                    if (child.child("divisions")) divisions = Decimal(child.child_value("divisions"));
+                    if (child.child("divisions"))
+                        divisions = Decimal(child.child_value("divisions"));
                     for (pugi::xml_node e : child.children()) {
                         std::string what = e.name();
                         std::vector<StaffState*> targets;
@@ -220,8 +299,8 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                             key.fifths = Int(e.child_value("fifths"));
                             key.mode = Trim(e.child_value("mode"));
                             for (StaffState* t : targets) {
-                                if (started && (t->key.fifths != key.fifths ||
-                                                t->key.mode != key.mode))
+                                if (started &&
+                                    (t->key.fifths != key.fifths || t->key.mode != key.mode))
                                     for (KeyFact& k : m.keys) k.changesInside = true;
                                 t->key = key;
                             }
@@ -234,7 +313,7 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                         } else if (what == "clef") {
                             Clef clef;
                             clef.sign = Trim(e.child_value("sign"));
-                            clef.line = e.child("line") ? Int(e.child_value("line"))
+                            clef.line = e.child("line")    ? Int(e.child_value("line"))
                                         : clef.sign == "F" ? 4
                                         : clef.sign == "G" ? 2
                                                            : 3;
@@ -242,7 +321,8 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                             for (StaffState* t : targets) t->clef = clef;
                         } else if (what == "time" && (number == 0 || number == 1)) {
                             int pairs = 0;
-                            for (pugi::xml_node b = e.child("beats"); b; b = b.next_sibling("beats"))
+                            for (pugi::xml_node b = e.child("beats"); b;
+                                 b = b.next_sibling("beats"))
                                 ++pairs;
                             std::string beats = Trim(e.child_value("beats"));
                             std::string type = Trim(e.child_value("beat-type"));
@@ -274,6 +354,19 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                     Fraction length = Decimal(child.child_value("duration"));
                     Fraction quarters = F(length.n * divisions.d, length.d * divisions.n);
                     cursor = cursor + (name == "backup" ? F(-quarters.n, quarters.d) : quarters);
+                    if (slack.n != 0) {
+                        std::vector<Fraction> points{Fraction(), nominal, content};
+                        for (const auto& v : voices)
+                            if (v.second.started) points.push_back(v.second.end);
+                        Fraction best = cursor, nearest = slack;
+                        for (Fraction point : points)
+                            if (Abs(point - cursor) < nearest ||
+                                (Abs(point - cursor) == nearest && best == cursor)) {
+                                best = point;
+                                nearest = Abs(point - cursor);
+                            }
+                        cursor = best;
+                    }
                     if (content.n * cursor.d < cursor.n * content.d) content = cursor;
                 } else if (name == "note") {
                     start();
@@ -283,8 +376,54 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
                     Fraction onset = chord ? lastOnset : cursor;
                     bool grace = static_cast<bool>(child.child("grace"));
                     if (!chord && !grace) {
-                        Fraction length = Decimal(child.child_value("duration"));
-                        cursor = cursor + F(length.n * divisions.d, length.d * divisions.n);
+                        Fraction written = Decimal(child.child_value("duration"));
+                        written = F(written.n * divisions.d, written.d * divisions.n);
+                        const Fraction division = F(divisions.d, divisions.n);
+                        const Fraction notated = NotatedLength(child);
+                        Fraction length = written;
+                        if (notated.n > 0 && Abs(notated - written) < division) {
+                            slack = slack + Abs(notated - written);
+                            length = notated;
+                        }
+                        cursor = cursor + length;
+                        VoiceTime& time = voices[voice];
+                        const bool member = static_cast<bool>(child.child("time-modification"));
+                        if (!member) {
+                            time.group = false;
+                            time.depth = 0;
+                        } else {
+                            int starts = TupletMarks(child, "start");
+                            if (starts == 0 && time.depth == 0) starts = 1;
+                            if (time.depth == 0) {
+                                time.group = true;
+                                time.groupStart = onset;
+                                time.span = TupletSpan(child);
+                                time.members = 0;
+                            }
+                            time.depth += starts;
+                            if (time.depth > 1) time.span = Fraction();
+                            ++time.members;
+                            time.depth = std::max(0, time.depth - TupletMarks(child, "stop"));
+                            if (time.depth == 0 && time.group && time.span.n > 0) {
+                                time.group = false;
+                                const Fraction read = cursor - time.groupStart;
+                                // The whole number of spans nearest to the group's length.
+                                const int64_t spans =
+                                    (2 * read.n * time.span.d + read.d * time.span.n) /
+                                    (2 * read.d * time.span.n);
+                                const Fraction target =
+                                    time.groupStart + F(time.span.n * spans, time.span.d);
+                                if (spans >= 1 && !(target == cursor) &&
+                                    Abs(target - cursor) <
+                                        F(division.n * time.members, division.d)) {
+                                    slack = slack + Abs(target - cursor);
+                                    if (content == cursor) content = target;
+                                    cursor = target;
+                                }
+                            }
+                        }
+                        time.started = true;
+                        time.end = cursor;
                         if (content.n * cursor.d < cursor.n * content.d) content = cursor;
                     }
                     lastVoice = voice;
@@ -333,7 +472,8 @@ bool ReadFacts(const std::string& xml, Facts& facts, std::string& error) {
             for (size_t i = firstNote; i < facts.notes.size(); ++i) {
                 Fraction at = facts.notes[i].onset + shift;
                 int64_t units = at.n * 1024;
-                facts.notes[i].hostUnits = units >= 0 ? units / at.d : -((-units + at.d - 1) / at.d);
+                facts.notes[i].hostUnits =
+                    units >= 0 ? units / at.d : -((-units + at.d - 1) / at.d);
             }
         }
         if (!first.empty()) fact.interval = -first[0].steps;

@@ -208,6 +208,30 @@ TEST_F(StaffTest, CurrentStaffSpecRefusesNumbersAndNewRecordsButSavesInPlace) {
     std::unique_ptr<__FCBaseData> made(spec.CreateObject());
     EXPECT_STREQ(made->ClassName(), "FCStaff");
     EXPECT_STREQ(spec.ClassName(), "FCCurrentStaffSpec");
+
+    // The inherited save writes a spec loaded at an entry back in place: under its own tag
+    // and the entry's address, never as the staff's record (the reference host computes
+    // specs and keeps none, so it answers 0).
+    MakeScore(3, 2);
+    ASSERT_TRUE(testsupport::BuildCell(doc(), 3, 2, 0, "N0:1024 N1536:512"));
+    FCNoteEntryCell cell(2, 3);
+    ASSERT_TRUE(cell.Load());
+    store().Put(kStaffTag, Key(3), StaffBytes(0x20F9, 0));
+    ASSERT_TRUE(spec.Load(cell.GetItemAt(1)));
+    store().ClearCalls();
+    spec.SetTranspositionWord(0x2001);
+    EXPECT_FALSE(spec.Save());
+    ASSERT_EQ(store().Calls().size(), 1u);
+    const refhost::RecordCall& call = store().Calls().back();
+    EXPECT_EQ(call.name, "FX_SaveEData");
+    EXPECT_EQ(call.tag, kSpecTag);
+    EXPECT_EQ(call.address.word1, 3);
+    EXPECT_EQ(call.address.word2, 2);
+    int32_t position = 0;
+    std::memcpy(&position, &call.address.inci, 4);
+    EXPECT_EQ(position, 1536);
+    EXPECT_EQ(call.size, kStaffSize);
+    EXPECT_EQ(store().Get(kStaffTag, Key(3)), StaffBytes(0x20F9, 0)) << "the staff's own record";
 }
 
 // ---- Staff lists ---------------------------------------------------------------------------

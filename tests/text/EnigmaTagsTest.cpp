@@ -175,6 +175,10 @@ TEST_F(CreateLastFontInfoTest, LaterTagsOverrideEarlierOnesAndNumbersKeepTheirLo
         {"^^font(Arial)", "Times New Roman", 12, 0},
         {"^value(Arial)^size(9)", "Times New Roman", 9, 0},
         {"^font(" + longName + ",4096)", std::string(255, 'n'), 12, 0},
+        // The name field holds 255 bytes and the NUL: at that length and one step either side.
+        {"^font(" + std::string(254, 'n') + ",4096)", std::string(254, 'n'), 12, 0},
+        {"^font(" + std::string(255, 'n') + ",4096)", std::string(255, 'n'), 12, 0},
+        {"^font(" + std::string(256, 'n') + ",4096)", std::string(255, 'n'), 12, 0},
     };
     for (const Case& c : cases) {
         FCString text(c.text.c_str());

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/text/FCString.h"
 #include "framework/text/FCStrings.h"
@@ -304,6 +305,35 @@ TEST(FCStringTest, AppendingPastTheLongestTextChangesNothing) {
     EXPECT_EQ(FCString::kMaxLength, text.GetLength());
     EXPECT_EQ('b', text.GetItemAt(length - 1));
     EXPECT_EQ('c', text.GetItemAt(FCString::kMaxLength - 1));
+}
+
+TEST(FCStringTest, EveryWayOfMakingATextHoldsTheLongestAndRefusesOneUnitMore) {
+    // One text of the longest length plus one, in bytes and in units: its tails give the
+    // longest length and one less without copies.
+    const int longest = FCString::kMaxLength;
+    const std::string bytes(static_cast<size_t>(longest) + 1, 'c');
+    std::vector<short> units(static_cast<size_t>(longest) + 2, static_cast<short>('u'));
+    units.back() = 0;
+    for (const int length : {longest - 1, longest, longest + 1}) {
+        SCOPED_TRACE(length);
+        const bool held = length <= longest;
+        const int skip = longest + 1 - length;
+        FCString set("ab");
+        set.SetCString(bytes.c_str() + skip);
+        EXPECT_EQ(held ? length : 2, set.GetLength()) << "SetCString";
+        FCString unicode("ab");
+        unicode.SetUnicodeString(units.data() + skip);
+        EXPECT_EQ(held ? length : 2, unicode.GetLength()) << "SetUnicodeString";
+        FCString appended("ab");
+        appended.Append(bytes.c_str() + skip + 2);
+        EXPECT_EQ(held ? length : 2, appended.GetLength()) << "Append";
+        FCString inserted("ab");
+        inserted.Insert(bytes.c_str() + skip + 2, 1);
+        EXPECT_EQ(held ? length : 2, inserted.GetLength()) << "Insert";
+        if (held) {
+            EXPECT_EQ('b', inserted.GetItemAt(length - 1));
+        }
+    }
 }
 
 TEST(FCStringTest, SetStringCopiesUnitsAndKeepsItsOwnText) {

@@ -36,23 +36,27 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
     // A dotted 8th (3 of 4 divisions) then a rest: the 8ths command makes it a quarter.
     const std::string dotted = Note("C4", 3, "eighth", "1", "        <dot/>\n");
     Case cases[] = {
-        {"a cue note is never lengthened", "8ths",
+        {"a cue note is never lengthened",
+         "8ths",
          Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <cue/>\n") +
                         Note("r", 13, "half")),
          {"<duration>3</duration>"},
          {"lengthened: 0\n", "left untouched: 0\n"}},
-        {"a cue rest gives no time", "8ths",
+        {"a cue rest gives no time",
+         "8ths",
          Measure(1, Attributes(4) + dotted + Note("r", 13, "half", "1", "        <cue/>\n")),
          {"<duration>3</duration>", "<duration>13</duration>"},
          {"lengthened: 0\n"}},
-        {"a grace note between a note and its rest keeps the note", "8ths",
+        {"a grace note between a note and its rest keeps the note",
+         "8ths",
          Measure(1, Attributes(4) + dotted +
                         "      <note><grace/><pitch><step>D</step><octave>4</octave></pitch>"
                         "<voice>1</voice><type>16th</type></note>\n" +
                         Note("r", 13, "half")),
          {"<duration>3</duration>", "<grace/>"},
          {"lengthened: 0\n", "left untouched: 0\n"}},
-        {"a grace note before a note leaves its change free", "8ths",
+        {"a grace note before a note leaves its change free",
+         "8ths",
          Measure(1, Attributes(4) +
                         "      <note><grace/><pitch><step>D</step><octave>4</octave></pitch>"
                         "<voice>1</voice><type>16th</type></note>\n" +
@@ -60,64 +64,73 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
          {"<duration>4</duration>", "<grace/>"},
          {"lengthened: 1\n"}},
         // Triplet 8ths (2 of 6 divisions each) take a quarter; the note after them, a third
-        // of a quarter long, is changed (to an 8th, its rest to a half and an 8th); the last
-        // triplet member, a rest, is never given away.
-        {"the notes around a tuplet are handled, its members never", "8ths",
+        // of a quarter long (naming no value, which would be read instead), is changed (to an 8th,
+        // its rest to a half and an 8th); the last triplet member, a rest, is never given away.
+        {"the notes around a tuplet are handled, its members never",
+         "8ths",
          Measure(1, Attributes(6) + Note("C4", 2, "eighth", "1", kTriplet) +
                         Note("D4", 2, "eighth", "1", kTriplet) +
                         Note("r", 2, "eighth", "1", kTriplet) +
-                        Note("E4", 2, "16th", "1") + Note("r", 16, "half")),
+                        WithoutType(Note("E4", 2, "16th", "1")) + Note("r", 16, "half")),
          {"<duration>3</duration>\n        <voice>1</voice>\n        <type>eighth</type>",
-          "<duration>12</duration>", "<duration>3</duration>\n        <voice>1</voice>\n"
-                                     "        <type>eighth</type>\n      </note>\n"},
+          "<duration>12</duration>",
+          "<duration>3</duration>\n        <voice>1</voice>\n"
+          "        <type>eighth</type>\n      </note>\n"},
          {"lengthened: 1\n", "left untouched: 0\n"}},
-        {"a note whose rest is a tuplet member keeps its length", "8ths",
+        {"a note whose rest is a tuplet member keeps its length",
+         "8ths",
          Measure(1, Attributes(6) + Note("C4", 4, "eighth", "1", "        <dot/>\n") +
-                        Note("r", 2, "eighth", "1", kTriplet) +
-                        Note("r", 18, "half", "1")),
+                        Note("r", 2, "eighth", "1", kTriplet) + Note("r", 18, "half", "1")),
          {"<duration>4</duration>"},
          {"lengthened: 0\n"}},
-        {"a change inside one stretch of an interleaved voice is written", "8ths",
+        {"a change inside one stretch of an interleaved voice is written",
+         "8ths",
          Measure(1, Attributes(4) + dotted + Note("r", 5, "quarter") +
                         "      <backup><duration>8</duration></backup>\n" +
                         Note("G3", 16, "whole", "2") +
-                        "      <backup><duration>8</duration></backup>\n" +
-                        Note("C4", 8, "half")),
+                        "      <backup><duration>8</duration></backup>\n" + Note("C4", 8, "half")),
          {"<duration>4</duration>\n        <voice>1</voice>\n        <type>quarter</type>"},
          {"lengthened: 1\n", "left untouched: 0\n"}},
-        {"a change across a <backup> is reported", "8ths",
+        {"a change across a <backup> is reported",
+         "8ths",
          Measure(1, Attributes(4) + Note("C4", 5, "quarter") +
                         "      <backup><duration>5</duration></backup>\n" +
                         Note("G3", 16, "whole", "2") +
-                        "      <backup><duration>11</duration></backup>\n" +
-                        Note("r", 11, "half")),
+                        "      <backup><duration>11</duration></backup>\n" + Note("r", 11, "half")),
          {"<duration>5</duration>"},
-         {"lengthened: 0\n", "voice 1: a note at 0 units left as it is: the rest after the note "
-                             "lies past other voices' music"}},
-        // Divisions 3: a 16th-ish note of 1 division; an 8th is 1.5 divisions, a quarter 3.
-        {"a change the divisions cannot write is reported", "8ths",
-         Measure(1, Attributes(3) + Note("C4", 1, "16th") + Note("r", 11, "half")),
+         {"lengthened: 0\n",
+          "voice 1: a note at 0 units left as it is: the rest after the note "
+          "lies past other voices' music"}},
+        // Divisions 3: a note of 1 division that names no value (any value's notated length
+        // would be read instead); an 8th is 1.5 divisions, a quarter 3.
+        {"a change the divisions cannot write is reported",
+         "8ths",
+         Measure(1, Attributes(3) + WithoutType(Note("C4", 1, "16th")) + Note("r", 11, "half")),
          {"<duration>1</duration>"},
          {"lengthened: 0\n", "measure's divisions cannot express (divisions 3)"}},
-        {"a change the divisions can write is written", "quarters",
-         Measure(1, Attributes(3) + Note("C4", 1, "16th") + Note("r", 11, "half")),
+        {"a change the divisions can write is written",
+         "quarters",
+         Measure(1, Attributes(3) + WithoutType(Note("C4", 1, "16th")) + Note("r", 11, "half")),
          {"<duration>3</duration>\n        <voice>1</voice>\n        <type>quarter</type>",
           "<duration>9</duration>"},
          {"lengthened: 1\n", "left untouched: 0\n"}},
-        {"a sixth voice is changed like the first", "8ths",
-         Measure(1, [] {
-             std::string body = Attributes(4);
-             for (int v = 1; v <= 5; ++v)
-                 body += Note("C4", 16, "whole", std::to_string(v)) +
-                         "      <backup><duration>16</duration></backup>\n";
-             return body + Note("C4", 3, "eighth", "6", "        <dot/>\n") +
-                    Note("r", 13, "half", "6");
-         }()),
+        {"a sixth voice is changed like the first",
+         "8ths",
+         Measure(1,
+                 [] {
+                     std::string body = Attributes(4);
+                     for (int v = 1; v <= 5; ++v)
+                         body += Note("C4", 16, "whole", std::to_string(v)) +
+                                 "      <backup><duration>16</duration></backup>\n";
+                     return body + Note("C4", 3, "eighth", "6", "        <dot/>\n") +
+                            Note("r", 13, "half", "6");
+                 }()),
          {"<duration>4</duration>\n        <voice>6</voice>"},
          {"lengthened: 1\n", "left untouched: 0\n"}},
         // A pickup of a 16th and an 8th rest: placed against the downbeat, its note ends on an
         // 8th line; placed at the start it would not.
-        {"a pickup is placed against the downbeat", "8ths",
+        {"a pickup is placed against the downbeat",
+         "8ths",
          Measure(0, Attributes(4) + Note("C4", 1, "16th") + Note("r", 2, "eighth")) +
              Measure(1, Note("C4", 16, "whole")),
          {"<duration>1</duration>"},
@@ -131,8 +144,8 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
         std::ofstream(input, std::ios::binary) << Score(c.measures);
         std::ostringstream out, err;
         int code = noteends::RunTool(
-            {"run", "--command", c.command, "--module", kModule, input, "-o", output}, nullptr,
-            out, err);
+            {"run", "--command", c.command, "--module", kModule, input, "-o", output}, nullptr, out,
+            err);
         EXPECT_TRUE(code == noteends::kExitDone || code == noteends::kExitPartial) << err.str();
         std::string written = ReadBytes(output);
         for (const std::string& text : c.present)

@@ -121,6 +121,82 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
          {},
          {"part #1 (no id), measure 1, staff 1, voice 1: microtonal alterations"},
          {}},
+        // MuseScore writes a clef change in the middle of a measure as a <backup> to it and a
+        // <forward> without a voice back to where the voice stood: no content of any voice.
+        {"a clef change in the middle of a measure between <backup> and <forward>",
+         Score(Measure(1, Divisions("4") + C4("3") +
+                              Line("<note><rest/><duration>5</duration><voice>1</voice></note>") +
+                              Line("<backup><duration>4</duration></backup>") +
+                              Line("<attributes><clef><sign>F</sign><line>4</line></clef>"
+                                   "</attributes>") +
+                              Line("<forward><duration>4</duration></forward>") + C4("8"))),
+         {"<octave>4</octave></pitch><duration>4</duration>", "<rest/><duration>4</duration>",
+          "<backup><duration>4</duration></backup>", "<forward><duration>4</duration></forward>"},
+         {},
+         {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"},
+         {}},
+        {"<backup> and <forward> of no duration around attributes",
+         Score(Measure(1, Divisions("4") + C4("3") +
+                              Line("<backup><duration>0</duration></backup>") +
+                              Line("<attributes><clef><sign>G</sign><line>2</line></clef>"
+                                   "</attributes>") +
+                              Line("<forward><duration>0</duration></forward>") +
+                              Line("<note><rest/><duration>13</duration><voice>1</voice></note>"))),
+         {"<octave>4</octave></pitch><duration>4</duration>", "<rest/><duration>12</duration>"},
+         {},
+         {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"},
+         {}},
+        // Seven 16ths in the time of six, each written 103 of 480 divisions instead of 102.86:
+        // the voice sums to a division more than its measure, and the <backup> after it too.
+        {"tuplet members rounded to whole divisions, and the <backup> after them",
+         Score(Measure(
+             1, Divisions("480") +
+                    [] {
+                        std::string septuplet;
+                        for (int i = 0; i < 7; ++i)
+                            septuplet += C4("103",
+                                            "<type>16th</type><time-modification><actual-notes>7"
+                                            "</actual-notes><normal-notes>6</normal-notes>"
+                                            "</time-modification>");
+                        return septuplet;
+                    }() +
+                    C4("360", "<type>eighth</type><dot/>") +
+                    Line("<note><rest/><duration>840</duration><voice>1</voice></note>") +
+                    Line("<backup><duration>1921</duration></backup>") +
+                    Line("<note><pitch><step>E</step><octave>3</octave></pitch><duration>"
+                         "1920</duration><voice>2</voice><type>whole</type></note>"))),
+         {"<duration>480</duration><voice>1</voice><type>quarter</type>",
+          "<rest/><duration>720</duration>", "<backup><duration>1921</duration></backup>"},
+         {},
+         {"notes and chords lengthened: 1\n", "not imported, left untouched: 0\n"},
+         {}},
+        // MuseScore writes, in seven 64ths in the time of eight, a note of one and a half 64ths
+        // as a 64th with three dots: neither the durations (69 69 51 51 of 480) nor the values
+        // add up to the group's span, eight 64ths (240), which is exact.
+        {"a tuplet group with a member of the wrong value ends where its span says",
+         Score(Measure(
+             1, Divisions("480") +
+                    [] {
+                        const std::string modification =
+                            "<time-modification><actual-notes>7</actual-notes><normal-notes>8"
+                            "</normal-notes><normal-type>64th</normal-type></time-modification>";
+                        return C4("69", "<type>32nd</type>" + modification +
+                                            "<notations><tuplet type=\"start\"/></notations>") +
+                               C4("69", "<type>32nd</type>" + modification) +
+                               C4("51", "<type>64th</type><dot/><dot/><dot/>" + modification) +
+                               C4("51", "<type>64th</type><dot/><dot/><dot/>" + modification +
+                                            "<notations><tuplet type=\"stop\"/></notations>");
+                    }() +
+                    C4("180", "<type>16th</type><dot/>") +
+                    Line("<note><rest/><duration>60</duration><voice>1</voice>"
+                         "<type>32nd</type></note>") +
+                    Line("<note><rest/><duration>1440</duration><voice>1</voice>"
+                         "<type>half</type><dot/></note>"))),
+         {"<duration>240</duration><voice>1</voice><type>eighth</type>"},
+         {"<duration>60</duration>"},
+         {"notes and chords lengthened: 1\n", "rests removed: 1\n",
+          "not imported, left untouched: 0\n"},
+         {}},
     };
     tooltest::TempFolder folder("habits");
     std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");

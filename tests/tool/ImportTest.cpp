@@ -177,7 +177,7 @@ TEST(ImportTest, TupletsGraceNotesInexactDivisionsAndInterleavedVoicesAreImporte
              Note("r", 6, "half", "2"),
          {{0, 2048, 0, 0, 0, true, 0, 1}, {2048, 2048, 0, 0, 0, false, 2048, 1}}},
         {"inexact",
-         Note("C4", 1, "16th", "2") + Note("r", 11, "half", "2"),
+         WithoutType(Note("C4", 1, "16th", "2")) + Note("r", 11, "half", "2"),
          {{0, 341, 0, 0, 0, false, 0, 1}, {341, 3755, 0, 0, 0, false, 1024, 3}}},
         {"interleaved",
          Note("C4", 6, "half", "2") + "      <backup><duration>6</duration></backup>\n" +

@@ -137,13 +137,22 @@ TEST(ScoreAttributesTest, KeysTheHostCannotHoldAreReportedAndStoredNonStandard) 
         EXPECT_EQ(+note.displacement, transposed ? 0 : 1) << c.reason;
         EXPECT_EQ(+note.raiseLower, 0) << c.reason;
     }
-    // Minor and its synonyms are held.
+    // Minor and its synonyms are held, and the notes are counted from the minor tonic: C4 is
+    // C minor's tonic.
     for (const char* mode : {"minor", "aeolian"}) {
         ImportedScore score =
             Import(Score(Measure(1, Attributes(1, Key(-3, mode)) + Note("C4", 4, "whole"))));
         EXPECT_EQ(scorefile::KeyValue(score.attributes.keys[0]), 0x01FD) << mode;
         EXPECT_TRUE(score.attributes.problems.empty()) << Problems(score);
+        EXPECT_EQ(+EntryAt(score, 1, 1, 0).notes[0].displacement, 0) << mode;
     }
+    // Music in no key (Debussy, say) draws its signature alone: held as that major key, so D4
+    // under two sharps is its tonic.
+    ImportedScore none =
+        Import(Score(Measure(1, Attributes(1, Key(2, "none")) + Note("D4", 4, "whole"))));
+    EXPECT_EQ(scorefile::KeyValue(none.attributes.keys[0]), 0x0002);
+    EXPECT_TRUE(none.attributes.problems.empty()) << Problems(none);
+    EXPECT_EQ(+EntryAt(none, 1, 1, 0).notes[0].displacement, 0);
 }
 
 TEST(ScoreAttributesTest, KeyDisagreementsAndChangesInsideAMeasureAreReportedOnce) {

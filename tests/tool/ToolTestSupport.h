@@ -84,6 +84,12 @@ inline std::string Note(const std::string& pitch, int duration, const std::strin
     return text;
 }
 
+// The same note naming no note value: its <duration> alone gives its length.
+inline std::string WithoutType(std::string note) {
+    const size_t type = note.find("        <type>");
+    return note.erase(type, note.find('\n', type) + 1 - type);
+}
+
 // The same note as the next note of the chord before it.
 inline std::string ChordNote(std::string note) {
     return note.insert(note.find("<note>") + 6, "\n        <chord/>");

@@ -195,8 +195,8 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
         return kExitInput;
     }
     if (writes && !MakeFolders(options.output)) {
-        err << "noteends: " << options.output << ": cannot make the output folder: "
-            << std::strerror(errno) << "\n";
+        err << "noteends: " << options.output
+            << ": cannot make the output folder: " << std::strerror(errno) << "\n";
         return kExitInput;
     }
     long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -393,6 +393,8 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
 
     long changed = 0, unchanged = 0, failed = 0, partial = 0, lengthened = 0, shortened = 0,
          removed = 0, voiceMeasures = 0;
+    RaggedEnds ragged;
+    std::vector<SkippedMusic> leftAlone;
     int code = kExitDone;
     for (const FileOutcome& o : outcomes) {
         if (o.code == kExitInput || o.code == kExitUsage) {
@@ -406,6 +408,9 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
         voiceMeasures += o.voiceMeasures;
         shortened += o.shortened;
         removed += o.removed;
+        ragged.restTooShort += o.ragged.restTooShort;
+        ragged.runWouldReach += o.ragged.runWouldReach;
+        leftAlone.insert(leftAlone.end(), o.leftAlone.begin(), o.leftAlone.end());
         if (code != kExitInput && o.code == kExitChangesFound) code = kExitChangesFound;
         if (code == kExitDone && o.code == kExitPartial) code = kExitPartial;
     }
@@ -415,6 +420,8 @@ int RunFolder(ModuleHost& module, const std::vector<MenuCommand>& commands, int 
     out << "notes and chords lengthened: " << lengthened << "\n";
     out << "rests shortened: " << shortened << "\n";
     out << "rests removed: " << removed << "\n";
+    WriteRaggedEnds(out, ragged);
+    WriteReasons(out, leftAlone);
     if (!writes) out << (options.check ? "checked" : "dry run") << ": nothing written\n";
     if (failed) {
         err << "noteends: " << failed << " score(s) failed:\n";

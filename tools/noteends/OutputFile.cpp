@@ -3,10 +3,10 @@
 #include "tools/noteends/OutputFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -90,11 +90,15 @@ int CreateTemporary(const std::string& pattern, int& slot) {
     return fd;
 }
 
-const char* TemporaryPath(int slot) { return temporaries[slot].path; }
+const char* TemporaryPath(int slot) {
+    return temporaries[slot].path;
+}
 
 // After the temporary was renamed or removed. A signal before this removes a name that no
 // longer exists, which does no harm.
-void ReleaseTemporary(int slot) { temporaries[slot].state.store(0); }
+void ReleaseTemporary(int slot) {
+    temporaries[slot].state.store(0);
+}
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
     const int saved = errno;

@@ -92,15 +92,18 @@ std::string ReportJson(const std::string& command, const std::vector<FileOutcome
     for (size_t f = 0; f < outcomes.size(); ++f) {
         const FileOutcome& o = outcomes[f];
         out += f ? ",\n    {" : "\n    {";
-        out += "\n      \"input\": " + Quoted(o.input) + ",\n      \"output\": " +
-               Quoted(o.output) + ",\n      \"status\": \"" + Status(o) +
+        out += "\n      \"input\": " + Quoted(o.input) +
+               ",\n      \"output\": " + Quoted(o.output) + ",\n      \"status\": \"" + Status(o) +
                "\",\n      \"exit code\": " + std::to_string(o.code);
         if (!o.error.empty()) out += ",\n      \"error\": " + Quoted(o.error);
         out += ",\n      \"voice-measures\": " + std::to_string(o.voiceMeasures) +
                ",\n      \"lengthened\": " + std::to_string(o.lengthened) +
                ",\n      \"rests shortened\": " + std::to_string(o.shortened) +
                ",\n      \"rests removed\": " + std::to_string(o.removed) +
-               ",\n      \"changes\": [";
+               ",\n      \"note ends not reached\": {\"rest ends before the grid line\": " +
+               std::to_string(o.ragged.restTooShort) +
+               ", \"a run of rests would reach it\": " + std::to_string(o.ragged.runWouldReach) +
+               "}" + ",\n      \"changes\": [";
         for (size_t i = 0; i < o.changes.size(); ++i) {
             const ChangedEntry& c = o.changes[i];
             out += i ? ",\n        {" : "\n        {";
@@ -124,8 +127,8 @@ std::string ReportJson(const std::string& command, const std::vector<FileOutcome
             const ShortMeasure& m = o.shortMeasures[i];
             out += i ? ",\n        {" : "\n        {";
             Place(out, m.partId, 0, m.measure, m.measureNumber, "");
-            out += std::string(", \"placed\": \"") + (m.atEnd ? "at the end" : "at the start") +
-                   "\"}";
+            out +=
+                std::string(", \"placed\": \"") + (m.atEnd ? "at the end" : "at the start") + "\"}";
         }
         out += o.shortMeasures.empty() ? "]" : "\n      ]";
         out += "\n    }";
@@ -150,6 +153,8 @@ std::string PackOutcome(const FileOutcome& o) {
     Put(out, o.shortened);
     Put(out, o.removed);
     Put(out, o.voiceMeasures);
+    Put(out, o.ragged.restTooShort);
+    Put(out, o.ragged.runWouldReach);
     Put(out, o.summary);
     Put(out, static_cast<long>(o.changes.size()));
     for (const ChangedEntry& c : o.changes) {
@@ -194,6 +199,8 @@ bool UnpackOutcome(const std::string& bytes, FileOutcome& o) {
     o.shortened = r.Number();
     o.removed = r.Number();
     o.voiceMeasures = r.Number();
+    o.ragged.restTooShort = r.Number();
+    o.ragged.runWouldReach = r.Number();
     o.summary = r.Next();
     long changes = r.Number();
     for (long i = 0; r.ok && i < changes; ++i) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -31,7 +32,7 @@ const char kUsage[] =
     "  noteends menu [--module PATH]\n"
     "  noteends run --command 8ths|quarters|INDEX [--measures A[-B]] [--staves A[-B]]\n"
     "               [--start UNITS] [--end UNITS] [--module PATH] [--report FILE]\n"
-    "               [--dry-run] [--check] [-j N] IN -o OUT\n"
+    "               [--dry-run] [--check] [--join-rests] [-j N] IN -o OUT\n"
     "  noteends --version\n"
     "\n"
     "IN is a score (.musicxml, .xml or .mxl) or a folder: every score below it is processed,\n"
@@ -40,6 +41,10 @@ const char kUsage[] =
     "--report FILE writes what changed and what was left alone, and why, as JSON.\n"
     "--dry-run writes no score; --check writes none either and exits 3 when a change would\n"
     "be made.\n"
+    "--join-rests hands each run of rests in a voice to the command as one rest, so that a note\n"
+    "end whose silence is written as several rests is reached too; what is left of the silence\n"
+    "is written back as rests. Without it the command sees one rest after a note, as in the\n"
+    "notation program.\n"
     "Exit codes: 0 done; 1 usage error; 2 a score could not be read or written; 3 --check found\n"
     "changes to make; 4 done, but some music could not be read and was left untouched.\n"
     "\n"
@@ -186,6 +191,8 @@ bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options,
             options.dryRun = true;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--join-rests") {
+            options.joinRests = true;
         } else if (arg == "-j" || arg == "--jobs") {
             std::string text;
             long long jobs = 0;
@@ -301,6 +308,48 @@ int ResolveCommand(const std::string& text, const std::vector<MenuCommand>& comm
     if (ParseNumber(text, 1000000, index) && index < static_cast<long long>(commands.size()))
         return static_cast<int>(index);
     return -1;
+}
+
+int32_t GridOf(int commandIndex) {
+    return static_cast<int16_t>(commandIndex) == 1 ? 1024 : 512;
+}
+
+CellRange CellsOf(const EREGION& region) {
+    CellRange range;
+    range.firstStaff = region.start.slot;
+    range.lastStaff = region.end.slot;
+    range.firstMeasure = region.start.measure;
+    range.lastMeasure = region.end.measure;
+    range.firstPosition = region.start.position;
+    range.lastPosition = region.end.position;
+    return range;
+}
+
+void WriteRaggedEnds(std::ostream& out, const RaggedEnds& ragged) {
+    out << "note ends off the grid that the command does not reach: "
+        << ragged.restTooShort + ragged.runWouldReach << "\n";
+    out << "  the rest after the note ends before the grid line: " << ragged.restTooShort << "\n";
+    out << "  a run of rests would reach it (--join-rests): " << ragged.runWouldReach << "\n";
+}
+
+void WriteReasons(std::ostream& out, const std::vector<SkippedMusic>& leftAlone) {
+    if (leftAlone.empty()) return;
+    // A note's own place is part of its reason's text: counted without it.
+    const std::string notePrefix = "a note at ", noteMiddle = " units left as it is: ";
+    std::map<std::string, long> counts;
+    for (const SkippedMusic& skipped : leftAlone) {
+        std::string reason = skipped.reason;
+        const size_t middle = reason.find(noteMiddle);
+        if (reason.compare(0, notePrefix.size(), notePrefix) == 0 && middle != std::string::npos)
+            reason = "a note left as it is: " + reason.substr(middle + noteMiddle.size());
+        ++counts[reason];
+    }
+    std::vector<std::pair<long, std::string>> byCount;
+    for (const auto& [reason, count] : counts) byCount.emplace_back(count, reason);
+    std::stable_sort(byCount.begin(), byCount.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    out << "left untouched, by reason:\n";
+    for (const auto& [count, reason] : byCount) out << "  " << count << ": " << reason << "\n";
 }
 
 bool RunCommand(ModuleHost& module, int commandIndex, const EREGION& region, ImportedScore& score,
@@ -420,6 +469,8 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     EREGION region{};
     if (!ResolveRegion(options.region, score, region, error))
         return fail(kExitUsage, input + ": " + error);
+    if (options.joinRests) JoinRests(score);
+    outcome.ragged = CountRaggedEnds(score, GridOf(commandIndex), CellsOf(region));
     RunResult result;
     if (!RunCommand(module, commandIndex, region, score, file.xml, result, error))
         return fail(kExitInput, input + ": " + error);
@@ -472,6 +523,7 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     report << "notes and chords lengthened: " << outcome.lengthened << "\n";
     report << "rests shortened: " << outcome.shortened << "\n";
     report << "rests removed: " << outcome.removed << "\n";
+    WriteRaggedEnds(report, outcome.ragged);
     if (!outcome.shortMeasures.empty()) {
         report << "measures shorter than their time signature: " << outcome.shortMeasures.size()
                << "\n";
@@ -488,6 +540,7 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     report << "not imported, left untouched: " << outcome.leftAlone.size() << "\n";
     for (const SkippedMusic& skipped : outcome.leftAlone)
         report << "  " << Describe(skipped) << "\n";
+    WriteReasons(report, outcome.leftAlone);
     if (!writes)
         report << (options.check ? "checked" : "dry run") << ": nothing written"
                << (changed ? " (a change would be made)" : " (no change to make)") << "\n";

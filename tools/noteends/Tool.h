@@ -13,6 +13,7 @@
 #include "refhost/Document.h"
 #include "scorefile/ImportedScore.h"
 #include "scorefile/MusicXmlExport.h"
+#include "scorefile/RestRuns.h"
 #include "scorefile/ScoreFile.h"
 #include "tools/noteends/ModuleHost.h"
 
@@ -48,8 +49,9 @@ struct ToolOptions {
     std::string output;  // a score, a folder, or "-" for standard output; empty with no writing
     std::string reportPath;
     bool dryRun = false;
-    bool check = false;  // write nothing; exit 3 when a change would be made
-    int jobs = 0;        // 0: the machine's cores
+    bool check = false;      // write nothing; exit 3 when a change would be made
+    bool joinRests = false;  // a run of rests goes to the command as one rest
+    int jobs = 0;            // 0: the machine's cores
     RegionOptions region;
 };
 
@@ -67,6 +69,7 @@ struct FileOutcome {
     std::vector<ChangedEntry> changes;
     std::vector<SkippedMusic> leftAlone;
     std::vector<ShortMeasure> shortMeasures;  // and where their music was placed
+    RaggedEnds ragged;  // note ends off the grid that the command's rule does not reach
     std::string summary;
 };
 
@@ -75,6 +78,18 @@ struct FileOutcome {
 void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, int commandIndex,
                   const ToolOptions& options, const std::string& input, const std::string& output,
                   FileOutcome& outcome);
+
+// The grid a command aligns note ends to, in duration units: the module's rule gives command 1
+// quarters and every other command 8ths.
+int32_t GridOf(int commandIndex);
+
+// The cells and positions a region covers, for counting what is in it.
+CellRange CellsOf(const EREGION& region);
+
+// The summary's lines on note ends the rule does not reach, and on music left untouched
+// counted by reason (most frequent first).
+void WriteRaggedEnds(std::ostream& out, const RaggedEnds& ragged);
+void WriteReasons(std::ostream& out, const std::vector<SkippedMusic>& leftAlone);
 
 // Parses argv (without the program name). False with a message for a usage error.
 bool ParseArguments(const std::vector<std::string>& args, ToolOptions& options, std::string& error);
