@@ -1,6 +1,7 @@
 // A run over a folder: every score below the input folder is processed into the same place
 // below the output folder, each in a worker process of its own (fork, up to N at a time), so
-// that one score that fails, or even crashes, costs only itself. Progress is a bar on a
+// that one score that fails, or even crashes, costs only itself. Built for WebAssembly, the
+// workers are Node worker threads, each running an instance of the program of its own. Progress is a bar on a
 // terminal and one line per score otherwise; failures are named again at the end.
 #pragma once
 
