@@ -29,7 +29,7 @@
 // process does, and answers each with the packed outcome. Both sides wait synchronously: a
 // message goes over the worker's MessagePort, and a counter in shared memory that the other
 // side waits on (Atomics) says that it is there. A worker that ends, told to or not, says so
-// from its exit event, with its exit code.
+// from its exit event, with its exit code (WorkerExit.js).
 
 // The machine's cores, the default number of workers.
 EM_JS(int, fx_worker_cores, (), { return require("os").cpus().length || 1; });
@@ -107,21 +107,12 @@ EM_JS(int, fx_worker_wait, (const int* ws, int count, int* worker, int* status),
 // Copies the outcome that fx_worker_wait announced to `to`.
 EM_JS(void, fx_worker_take, (char* to), { HEAPU8.set(Module.fxTaken, to); Module.fxTaken = null; });
 
-// In a worker: waits for the next score number; -1 when there are no more.
+// In a worker: waits for the next score number; -1 when there are no more. (The worker's
+// exit is told to the main instance by WorkerExit.js, put before the program.)
 EM_JS(int, fx_task_wait, (), {
     const threads = require("worker_threads");
     const data = threads.workerData;
     const toWorker = new Int32Array(data.toWorker);
-    if (!Module.fxExitSaid) {
-        // The parent learns of the end, whatever ends the worker.
-        Module.fxExitSaid = true;
-        process.on("exit", function(code) {
-            data.port.postMessage({ended: code});
-            const toParent = new Int32Array(data.toParent);
-            Atomics.add(toParent, 0, 1);
-            Atomics.notify(toParent, 0);
-        });
-    }
     for (;;) {
         const seen = Atomics.load(toWorker, 0);
         const got = threads.receiveMessageOnPort(data.port);
