@@ -14,7 +14,8 @@
 #   hostapi      probe hosts registered under their own names, lookups counted
 #   process_*    hosts registered under other names, hidden functions, lookups counted
 #                (process_allocation, which only replaces the allocation functions, runs)
-#   tool, scoreinfo, corpus   the command-line tools and the score reader (pugixml, dlopen)
+#   tool, scoreinfo, scorefile, corpus
+#                the command-line tools and the score file library (pugixml, dlopen)
 #   text         a font host registered under the host's name, string tables of LoadStringA
 #   ui           message boxes and beeps recorded by the UI sink
 # Within the programs below, the few tests that count lookups or register a module of their

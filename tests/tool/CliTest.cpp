@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Zip.h"
 #include "tests/support/Files.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 const std::string kExample = std::string(FX_SOURCE_DIR) + "/examples/little-suite.musicxml";
@@ -64,7 +64,7 @@ protected:
         return count;
     }
 
-    tooltest::TempFolder folder_{"cli"};
+    scoretest::TempFolder folder_{"cli"};
     const std::string& dir_ = folder_.Folder();
     std::ostringstream out_, err_;
 };
@@ -444,7 +444,7 @@ TEST_F(CliTest, OutputMayReplaceTheInputWhenTheUserNamesIt) {
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 // An archive made with libzip itself: a comment, a member with its own comment and Unix
 // attributes, a stored member, and the score.
@@ -569,7 +569,7 @@ TEST_F(CliTest, PlainScoreWrittenToAnArchiveNameIsARealArchive) {
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 std::string ChangingScore() {
     return Score(Measure(1, Attributes(4) + Note("C4", 3, "eighth", "1", "        <dot/>\n") +

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "tests/support/Files.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
@@ -137,7 +137,7 @@ TEST(CoverageTest, OnceLeftOutMusicIsChangedByTheCommandsRulesOrReported) {
          {"lengthened: 0\n",
           "measure 1 (numbered \"0\"): music placed against the end of the measure (a pickup)"}},
     };
-    tooltest::TempFolder folder("coverage");
+    scoretest::TempFolder folder("coverage");
     std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,7 +218,7 @@ TEST(CoverageTest, BeamGroupsStayWholeAroundALengthenedNote) {
              Note("r", 8, "half"),
          "r;C;D;r;"},
     };
-    tooltest::TempFolder folder("beams");
+    scoretest::TempFolder folder("beams");
     std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
     for (const BeamCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "tests/support/Files.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
@@ -198,7 +198,7 @@ TEST(ExporterHabitsTest, ScoresOfOtherProgramsAreChangedSafelyOrReportedWithTheR
           "not imported, left untouched: 0\n"},
          {}},
     };
-    tooltest::TempFolder folder("habits");
+    scoretest::TempFolder folder("habits");
     std::string input = folder.Path("in.musicxml"), output = folder.Path("out.musicxml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "scorefile/Zip.h"
 #include "tests/support/Files.h"
 #include "tools/noteends/Folder.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
@@ -51,7 +51,7 @@ protected:
         args.insert(args.begin() + 1, {"--module", kModule});
         return noteends::RunTool(args, nullptr, out_, err_);
     }
-    tooltest::TempFolder folder_{"folder"};
+    scoretest::TempFolder folder_{"folder"};
     std::ostringstream out_, err_;
 };
 

@@ -12,14 +12,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "scorefile/ScoreFile.h"
 #include "scorefile/Zip.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";
 
@@ -74,7 +74,7 @@ protected:
     void Write(const std::string& name, const std::string& bytes) const {
         folder_.Write(name, bytes);
     }
-    tooltest::TempFolder folder_{"hostile"};
+    scoretest::TempFolder folder_{"hostile"};
 };
 
 TEST_F(HostileFileTest, HostileFilesAreRefusedWithTheirReasonAndValidOnesRead) {

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "tests/support/Files.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 using testsupport::ReadBytes;
 
 const std::string kModule = std::string(FX_BINARY_DIR) + "/NoteEnds.so";

@@ -3,6 +3,9 @@
 #include "tools/noteends/Tool.h"
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -463,8 +466,14 @@ void ProcessScore(ModuleHost& module, const std::vector<MenuCommand>& commands, 
     if (imported != ImportResult::Ok)
         return fail(kExitInput, input + ": " + error + "; nothing was written");
     // The entries hold what the rest of the run needs (offsets into the text for the export):
-    // the parsed document goes, and with it most of the memory the import took.
+    // the parsed document goes, and with it most of the memory the import took. Its pages go
+    // back to the system at once: the large blocks of the host's document and of its edit's
+    // snapshot, which come next, are mapped afresh rather than laid in the freed pages, and
+    // the run's peak would otherwise hold both.
     score.xml.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     if (file.rereadable && !RereadScoreText(file, error)) return fail(kExitInput, error);
     EREGION region{};
     if (!ResolveRegion(options.region, score, region, error))

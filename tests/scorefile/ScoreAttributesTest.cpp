@@ -3,7 +3,7 @@
 // staff names and transpositions, and the keys and times the host cannot hold, reported.
 #include <gtest/gtest.h>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "refhost/Document.h"
 #include "refhost/RecordStore.h"
 #include "refhost/ScoreRecords.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 using scorefile::ImportedScore;
 using scorefile::ImportResult;
 using scorefile::Transposition;

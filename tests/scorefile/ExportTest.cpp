@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "refhost/ReferenceHost.h"
 #include "scorefile/MusicXmlExport.h"
 #include "tools/noteends/Tool.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 
 TEST(NoteValuesTest, LengthsSplitIntoPlainOrDottedValuesLongestFirst) {
     struct Case {

@@ -1,13 +1,13 @@
 // The tool's reading of MusicXML: entries, layers, staves, pitches, and what it refuses.
 #include <gtest/gtest.h>
 
-#include "ToolTestSupport.h"
+#include "tests/support/ScoreTestSupport.h"
 #include "scorefile/MusicXmlImport.h"
 #include "scorefile/XmlSpans.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace scoretest;
 using scorefile::ImportedScore;
 using scorefile::ImportResult;
 

@@ -1,5 +1,6 @@
-// Small inline scores for the tool's tests: a partwise document around measures given as
-// MusicXML text, and helpers to import it.
+// Small inline scores for the tests of the score file library and of the tool: a partwise
+// document around measures given as MusicXML text, helpers to import it, and a folder of its
+// own for a test's files.
 #pragma once
 
 #include <stdlib.h>
@@ -12,7 +13,7 @@
 #include "scorefile/ImportedScore.h"
 #include "scorefile/MusicXmlImport.h"
 
-namespace tooltest {
+namespace scoretest {
 
 // A folder of its own under /tmp ("/tmp/noteends-<what>-XXXXXX") for one test, removed with
 // everything in it when the object goes.
@@ -105,4 +106,4 @@ inline std::string Measure(int number, const std::string& body) {
     return "    <measure number=\"" + std::to_string(number) + "\">\n" + body + "    </measure>\n";
 }
 
-}  // namespace tooltest
+}  // namespace scoretest
