@@ -37,7 +37,7 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 function serve(root) {
   const server = http.createServer((req, res) => {
     const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(root, rel);
+    const file = path.join(path.resolve(root), rel);
     if (!file.startsWith(path.resolve(root)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404); res.end(); return;
     }
@@ -137,11 +137,15 @@ async function download(page, name) {
 
 function referenceRun(input, command, outName) {
   const out = path.join(work, 'reference-' + outName);
+  fs.rmSync(out, { force: true });
   let code = 0;
   try {
     execFileSync(reference[0], [...reference.slice(1), 'run', '--command', command, input, '-o', out],
                  { stdio: ['ignore', 'pipe', 'pipe'] });
   } catch (e) { code = e.status; }
+  // A new file gets the owner's read and write, whichever build wrote it.
+  if (fs.existsSync(out)) check((fs.statSync(out).mode & 0o600) === 0o600, 'the tool writes ' + outName + ' readable and writable by its owner',
+                                (fs.statSync(out).mode & 0o777).toString(8));
   return { code, bytes: fs.existsSync(out) ? fs.readFileSync(out) : null };
 }
 
