@@ -35,7 +35,8 @@ onmessage = async event => {
     const tool = await createNoteEnds({
       instantiateWasm(imports, ready) {
         WebAssembly.instantiate(wasm, imports).then(instance => {
-          memory = instance.exports.memory;
+          // The memory is the module's import here (emscripten makes it), an export elsewhere.
+          memory = instance.exports.memory || (imports.env && imports.env.memory) || null;
           ready(instance, wasm);
         });
         return {};

@@ -209,6 +209,8 @@ function referenceRun(input, command, outName) {
     const small = fs.readFileSync(path.join(opts.corpus, 'lilypond-musicxml-testsuite/46b-MidmeasureBarline.xml'));
     const bad = {
       'claimed-bomb.mxl': zip([['META-INF/container.xml', kContainer], ['score.xml', small]], { 'score.xml': 0x40000000 }),
+      // A member named outside the archive: a name only (nothing is unpacked to disk), so the
+      // score in it is read, and has nothing to change.
       'escaping.mxl': zip([['META-INF/container.xml', kContainer.replace('score.xml', '../../etc/score.xml')],
                            ['../../etc/score.xml', small]]),
       'not-a-score.musicxml': Buffer.from('This is a shopping list, not a score.\n'),
