@@ -31,12 +31,10 @@ onmessage = async event => {
     progress(0.05, 'Loading the tool…');
     const wasm = await compile();
     progress(0.2, 'Starting the tool…');
-    let memory = null, stdout = '', stderr = '';
+    let stdout = '', stderr = '';
     const tool = await createNoteEnds({
       instantiateWasm(imports, ready) {
         WebAssembly.instantiate(wasm, imports).then(instance => {
-          // The memory is the module's import here (emscripten makes it), an export elsewhere.
-          memory = instance.exports.memory || (imports.env && imports.env.memory) || null;
           ready(instance, wasm);
         });
         return {};
@@ -57,7 +55,7 @@ onmessage = async event => {
     const output = readOrNull('/out/' + outputName);
     const report = readOrNull('/out/report.json', 'utf8');
     postMessage({ type: 'done', code, stdout, stderr, output, report,
-                  memory: memory ? memory.buffer.byteLength : null },
+                  memory: tool.HEAP8 ? tool.HEAP8.buffer.byteLength : null },
                 output ? [output.buffer] : []);
   } catch (error) {
     postMessage({ type: 'done', code: -1, stdout: '', stderr: String(error && error.message || error),
