@@ -110,6 +110,8 @@ async function runOnPage(page, file, command, extra = {}) {
   await input.uploadFile(file);
   await page.click(command === 'quarters' ? 'input[value=quarters]' : 'input[value="8ths"]');
   if (extra.joinRests) await page.click('#join-rests');
+  if (extra.measures) await page.type('#measures', extra.measures);
+  if (extra.staves) await page.type('#staves', extra.staves);
   await page.click('#run');
   if (extra.whileRunning) await extra.whileRunning();
   await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state),
@@ -135,12 +137,12 @@ async function download(page, name) {
   }
 }
 
-function referenceRun(input, command, outName) {
+function referenceRun(input, command, outName, extra = []) {
   const out = path.join(work, 'reference-' + outName);
   fs.rmSync(out, { force: true });
   let code = 0;
   try {
-    execFileSync(reference[0], [...reference.slice(1), 'run', '--command', command, input, '-o', out],
+    execFileSync(reference[0], [...reference.slice(1), 'run', '--command', command, ...extra, input, '-o', out],
                  { stdio: ['ignore', 'pipe', 'pipe'] });
   } catch (e) { code = e.status; }
   // A new file gets the owner's read and write, whichever build wrote it.
@@ -203,6 +205,16 @@ function referenceRun(input, command, outName) {
           await page.setViewport({ width: 1280, height: 900 });
         }
       }
+    }
+
+    // The region and --join-rests reach the tool as on its command line.
+    {
+      const score = corpus[0], outName = 'laDonnaEMobile-8ths.mxl';
+      const ref = referenceRun(score, '8ths', outName, ['--measures', '19-24', '--staves', '2-2', '--join-rests']);
+      const r = await runOnPage(page, score, '8ths', { measures: '19-24', staves: '2-2', joinRests: true });
+      check(/region: measures 19-24, staves 2-2/.test(r.summary), 'measures 19-24, staves 2-2: the summary names the region', r.summary.split('\n')[1]);
+      const bytes = r.downloadOffered ? await download(page, outName) : Buffer.alloc(0);
+      check(ref.bytes && Buffer.compare(bytes, ref.bytes) === 0, 'measures, staves and --join-rests: the download is the tool\'s output byte for byte');
     }
 
     // What must fail: a plain message, no download.
