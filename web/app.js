@@ -4,7 +4,8 @@
 'use strict';
 
 const kColour = '#c8006e';  // the lengthened notes; style.css --lengthened
-const kMaxPagesShown = 20;
+const kMaxPagesShown = 20;   // a score of more pages is shown a few pages around its first change
+const kPagesAroundChange = 6;
 const kMaxRowsShown = 2000;
 
 const $ = id => document.getElementById(id);
@@ -265,8 +266,8 @@ function render(before, after, changes) {
         firstPage = m.firstPage;
         let from = 1, to = m.pages;
         if (m.pages > kMaxPagesShown) {
-          from = Math.max(1, firstPage - 2);
-          to = Math.min(m.pages, from + kMaxPagesShown - 1);
+          from = Math.max(1, firstPage - 1);
+          to = Math.min(m.pages, from + kPagesAroundChange - 1);
           $(which + '-pages').textContent = 'Pages ' + from + '–' + to + ' of ' + m.pages + '.';
         } else {
           $(which + '-pages').textContent = m.pages === 1 ? '1 page.' : m.pages + ' pages.';
