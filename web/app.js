@@ -20,6 +20,12 @@ let runNumber = 0;
 function setState(state) { document.body.dataset.state = state; }
 setState('idle');
 
+// Offline once loaded: a service worker keeps the page's files (where the page is served over
+// http; a page opened from a file has none).
+if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 function setProgress(value, text) {
   if (value === null) progressBar.removeAttribute('value');
   else progressBar.value = Math.round(value * 100);

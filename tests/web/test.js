@@ -281,9 +281,20 @@ function referenceRun(input, command, outName, extra = []) {
                 (target / 1048576).toFixed(1) + ' MiB)');
     fs.writeFileSync(path.join(opts.shots, 'large-memory.txt'),
                      'score ' + bigSize + ' bytes, peak WebAssembly memory ' + r.memory + ' bytes, target ' + target + '\n');
+
+    // Offline once loaded: with the server gone, the page comes back and runs a score.
+    await page.goto(url, { waitUntil: 'load' });
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    if (server.listening) server.close();
+    server.closeAllConnections();
+    const score = corpus[0];
+    const ref = referenceRun(score, 'quarters', 'laDonnaEMobile-quarters.mxl');
+    const offline = await runOnPage(page, score, 'quarters');
+    const bytes = offline.downloadOffered ? await download(page, 'laDonnaEMobile-quarters.mxl') : Buffer.alloc(0);
+    check(ref.bytes && Buffer.compare(bytes, ref.bytes) === 0, 'with the server gone, the page runs a score as before', offline.message);
   } finally {
     await browser.close();
-    server.close();
+    if (server.listening) server.close();
   }
   console.log(passed + ' passed, ' + failed + ' failed');
   process.exit(failed ? 1 : 0);
