@@ -256,7 +256,7 @@ function render(before, after, changes) {
     let worker = renderWorkers[which];
     if (!worker) worker = renderWorkers[which] = new Worker('render-worker.js');
     const box = $(which);
-    let pages = [], index = 0, firstId = null, firstPage = 1;
+    let pages = [], index = 0, anyMarked = false, firstPage = 1;
     const next = () => {
       if (index < pages.length) worker.postMessage({ type: 'page', page: pages[index++] });
       else if (--pending === 0) rendered();
@@ -268,7 +268,7 @@ function render(before, after, changes) {
         $(which + '-pages').textContent = 'This view could not be drawn: ' + m.text;
         if (--pending === 0) rendered();
       } else if (m.type === 'loaded') {
-        firstId = m.firstId;
+        anyMarked = m.anyMarked;
         firstPage = m.firstPage;
         let from = 1, to = m.pages;
         if (m.pages > kMaxPagesShown) {
@@ -286,7 +286,7 @@ function render(before, after, changes) {
         div.dataset.page = m.page;
         div.innerHTML = m.svg;
         box.appendChild(div);
-        if (m.page === firstPage && firstId) scrollToMark(box, firstId);
+        if (m.page === firstPage && anyMarked) scrollToMark(box, div);
         next();
       }
     };
@@ -301,9 +301,9 @@ function render(before, after, changes) {
   }
 }
 
-// Scrolls the view, not the page, to the first marked note.
-function scrollToMark(box, id) {
-  const mark = box.querySelector('[id="' + id.replace(/"/g, '') + '"]');
+// Scrolls the view, not the page, to the first marked note of a page (its systems top down).
+function scrollToMark(box, page) {
+  const mark = page.querySelector('g.note[color="' + kColour + '"]');
   if (!mark) return;
   const a = mark.getBoundingClientRect(), b = box.getBoundingClientRect();
   box.scrollTop += a.top - b.top - box.clientHeight / 3;

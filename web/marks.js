@@ -114,8 +114,8 @@
   }
 
   // A display copy of `xml` with the report's lengthened notes coloured. `changes`: the report's
-  // "changes" of this score. Returns the copy, the id of the first marked note in score order,
-  // and how many entries (notes or chords) were marked.
+  // "changes" of this score. Returns the copy, the ids of the marked notes (in the text's order:
+  // part by part), and how many entries (notes or chords) were marked.
   function markChanges(xml, changes, colour, idPrefix) {
     const parts = readNotes(xml);
     const edits = [];
@@ -142,7 +142,7 @@
       at = e.end;
     }
     pieces.push(xml.slice(at));
-    return { xml: pieces.join(''), firstId: edits.length ? edits[0].id : null, marked };
+    return { xml: pieces.join(''), ids: edits.map(e => e.id), marked };
   }
 
   function decodeText(bytes) {

@@ -1,7 +1,8 @@
 // Draws one view of a score (before or after) with the notation renderer, off the page's thread:
 // unpacks an .mxl, colours the notes that the run lengthened (marks.js), and renders pages to SVG.
 // Messages from the page:
-//   {type: 'load', bytes, changes, colour, idPrefix} -> {type: 'loaded', pages, firstPage, marked}
+//   {type: 'load', bytes, changes, colour, idPrefix} -> {type: 'loaded', pages, firstPage, marked,
+//                                                        anyMarked}
 //   {type: 'page', page}                             -> {type: 'page', page, svg}
 'use strict';
 importScripts('marks.js', 'verovio-toolkit-wasm.js');
@@ -26,8 +27,14 @@ onmessage = async event => {
                            scale: 40, footer: 'none', breaks: 'auto', svgViewBox: true });
       if (!toolkit.loadData(marks.xml)) throw new Error('the renderer could not read the score');
       const pages = toolkit.getPageCount();
-      const firstPage = marks.firstId ? toolkit.getPageWithElement(marks.firstId) || 1 : 1;
-      postMessage({ type: 'loaded', pages, firstPage, firstId: marks.firstId, marked: marks.marked });
+      // The earliest page with a marked note: the text lists the marks part by part, not in time.
+      let firstPage = 0;
+      for (const id of marks.ids.slice(0, 1000)) {
+        const page = toolkit.getPageWithElement(id);
+        if (page > 0 && (firstPage === 0 || page < firstPage)) firstPage = page;
+      }
+      postMessage({ type: 'loaded', pages, firstPage: firstPage || 1, marked: marks.marked,
+                    anyMarked: marks.ids.length > 0 });
     } else if (m.type === 'page') {
       postMessage({ type: 'page', page: m.page, svg: toolkit.renderToSVG(m.page) });
     }

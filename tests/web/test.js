@@ -195,6 +195,14 @@ function referenceRun(input, command, outName, extra = []) {
         const drawn = await page.evaluate(() => Number(document.getElementById('after').dataset.lengthenedDrawn));
         check(drawn === lengthened, what + ': as many notes drawn lengthened as the summary counts (' + lengthened + ')',
               drawn + ' drawn');
+        const inView = await page.evaluate(() => {
+          const box = document.getElementById('after');
+          const mark = box.querySelector('g.note[color]');
+          if (!mark) return false;
+          const a = mark.getBoundingClientRect(), b = box.getBoundingClientRect();
+          return a.top >= b.top && a.bottom <= b.bottom;
+        });
+        check(inView, what + ': the after view is scrolled to the first lengthened note');
         if (!shot) {
           shot = true;
           await page.screenshot({ path: path.join(opts.shots, 'before-after.png'), fullPage: true });
