@@ -116,6 +116,12 @@ mode_t ProcessUmask() {
     static const mode_t mask = [] {
         mode_t current = ::umask(0);
         ::umask(current);
+#ifdef __EMSCRIPTEN__
+        // Emscripten's C library keeps a umask of its own that starts at 0777, which would
+        // give every new file no permissions at all (on the disk too, under Node); the
+        // usual 022 stands in for it.
+        if ((current & 0777) == 0777) current = 022;
+#endif
         return current;
     }();
     return mask;
