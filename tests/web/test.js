@@ -7,7 +7,10 @@
 //     nothing to change) shows its message and offers no download;
 //   - the page answers while the tool runs on a 5 MB score, and the run's peak memory is printed;
 //   - screenshots of before and after go to build/wasm/web-screenshots/.
-// Usage: node test.js --web DIR --corpus DIR --reference "PROGRAM..." --work DIR --shots DIR
+// The scores come from the corpus beside the clone when it is there, else from the repository's
+// own test data (tests/data/performances, examples/), an archive made of one of them.
+// Usage: node test.js --web DIR --corpus DIR --data DIR --reference "PROGRAM..." --work DIR
+//        --shots DIR
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -151,6 +154,53 @@ function referenceRun(input, command, outName, extra = []) {
   return { code, bytes: fs.existsSync(out) ? fs.readFileSync(out) : null };
 }
 
+// The scores the test runs: `both` (an archive with changes, then a plain score), `small` (a
+// plain score with nothing to change, for the hostile archives to carry) and `large` (a plain
+// score with changes for quarters, enlarged to 5 MB).
+function chooseScores() {
+  const inCorpus = name => path.join(opts.corpus, name);
+  if (opts.corpus && fs.existsSync(inCorpus('music21/verdi/laDonnaEMobile.mxl'))) {
+    return {
+      both: [inCorpus('music21/verdi/laDonnaEMobile.mxl'),
+             inCorpus('musescore3-demos/Dynamic_Strings.musicxml')],
+      small: inCorpus('lilypond-musicxml-testsuite/46b-MidmeasureBarline.xml'),
+      large: largestPlainScore(opts.corpus),
+    };
+  }
+  console.log('     no corpus at ' + opts.corpus + ': the repository\'s own scores');
+  const performance = name => path.join(opts.data, 'performances', name);
+  const archive = path.join(work, 'Dichterliebe01.2-raw.mxl');
+  fs.writeFileSync(archive, zip([['META-INF/container.xml', kContainer],
+                                 ['score.xml', fs.readFileSync(performance('Dichterliebe01.2-raw.musicxml'))]]));
+  const small = path.join(work, 'whole-note.musicxml');
+  fs.writeFileSync(small, '<?xml version="1.0"?>\n<score-partwise version="3.1"><part-list>' +
+    '<score-part id="P1"><part-name>x</part-name></score-part></part-list><part id="P1">' +
+    '<measure number="1"><attributes><divisions>1</divisions><time><beats>4</beats>' +
+    '<beat-type>4</beat-type></time></attributes><note><pitch><step>C</step><octave>4</octave>' +
+    '</pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>\n');
+  return {
+    both: [archive, performance('Mozart_String_Quartet_in_G_K._387_1st_Mvmnt_excerpt.2-raw.musicxml')],
+    small,
+    large: performance('Dichterliebe01.2-raw.musicxml'),
+  };
+}
+
+// The largest partwise score (.xml, .musicxml) below `folder`.
+function largestPlainScore(folder) {
+  const sources = [];
+  (function walk(dir) {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const p = path.join(dir, e.name);
+      if (e.isDirectory()) walk(p);
+      else if (/\.(xml|musicxml)$/i.test(e.name)) sources.push(p);
+    }
+  })(folder);
+  const partwise = sources.filter(p => /<score-partwise/.test(fs.readFileSync(p, 'latin1').slice(0, 4000)));
+  partwise.sort((a, b) => fs.statSync(b).size - fs.statSync(a).size);
+  return partwise[0];
+}
+const scores = chooseScores();
+
 (async () => {
   const server = await serve(opts.web);
   const url = 'http://127.0.0.1:' + server.address().port + '/';
@@ -165,10 +215,9 @@ function referenceRun(input, command, outName, extra = []) {
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     await page.goto(url, { waitUntil: 'load' });
 
-    // Corpus scores through both commands: the same bytes as the command-line tool.
-    // An archive with changes for both commands; a plain score with changes for quarters alone.
-    const corpus = [path.join(opts.corpus, 'music21/verdi/laDonnaEMobile.mxl'),
-                    path.join(opts.corpus, 'musescore3-demos/Dynamic_Strings.musicxml')];
+    // Scores through both commands: the same bytes as the command-line tool. An archive with
+    // changes for both commands; a plain score with changes.
+    const corpus = scores.both;
     let shot = false;
     for (const score of corpus) {
       for (const command of ['8ths', 'quarters']) {
@@ -217,7 +266,7 @@ function referenceRun(input, command, outName, extra = []) {
 
     // The region and --join-rests reach the tool as on its command line.
     {
-      const score = corpus[0], outName = 'laDonnaEMobile-8ths.mxl';
+      const score = corpus[0], outName = path.basename(score, '.mxl') + '-8ths.mxl';
       const ref = referenceRun(score, '8ths', outName, ['--measures', '19-24', '--staves', '2-2', '--join-rests']);
       const r = await runOnPage(page, score, '8ths', { measures: '19-24', staves: '2-2', joinRests: true });
       check(/region: measures 19-24, staves 2-2/.test(r.summary), 'measures 19-24, staves 2-2: the summary names the region', r.summary.split('\n')[1]);
@@ -226,7 +275,7 @@ function referenceRun(input, command, outName, extra = []) {
     }
 
     // What must fail: a plain message, no download.
-    const small = fs.readFileSync(path.join(opts.corpus, 'lilypond-musicxml-testsuite/46b-MidmeasureBarline.xml'));
+    const small = fs.readFileSync(scores.small);
     const bad = {
       'claimed-bomb.mxl': zip([['META-INF/container.xml', kContainer], ['score.xml', small]], { 'score.xml': 0x40000000 }),
       // A member named outside the archive: a name only (nothing is unpacked to disk), so the
@@ -254,20 +303,10 @@ function referenceRun(input, command, outName, extra = []) {
     }
 
     // A 5 MB score: the page answers while the tool runs.
-    const sources = [];
-    (function walk(dir) {
-      for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
-        const p = path.join(dir, e.name);
-        if (e.isDirectory()) walk(p);
-        else if (/\.(xml|musicxml)$/i.test(e.name)) sources.push(p);
-      }
-    })(opts.corpus);
-    const partwise = sources.filter(p => /<score-partwise/.test(fs.readFileSync(p, 'latin1').slice(0, 4000)));
-    partwise.sort((a, b) => fs.statSync(b).size - fs.statSync(a).size);
     const big = path.join(work, 'large-5mb.musicxml');
-    fs.writeFileSync(big, enlarged(partwise[0], 5 * 1024 * 1024), 'latin1');
+    fs.writeFileSync(big, enlarged(scores.large, 5 * 1024 * 1024), 'latin1');
     const bigSize = fs.statSync(big).size;
-    console.log('     large score: ' + bigSize + ' bytes, from ' + path.relative(opts.corpus, partwise[0]));
+    console.log('     large score: ' + bigSize + ' bytes, from ' + path.basename(scores.large));
     let answered = null;
     const r = await runOnPage(page, big, 'quarters', {
       whileRunning: async () => {
@@ -296,9 +335,10 @@ function referenceRun(input, command, outName, extra = []) {
     if (server.listening) server.close();
     server.closeAllConnections();
     const score = corpus[0];
-    const ref = referenceRun(score, 'quarters', 'laDonnaEMobile-quarters.mxl');
+    const offlineName = path.basename(score, '.mxl') + '-quarters.mxl';
+    const ref = referenceRun(score, 'quarters', offlineName);
     const offline = await runOnPage(page, score, 'quarters');
-    const bytes = offline.downloadOffered ? await download(page, 'laDonnaEMobile-quarters.mxl') : Buffer.alloc(0);
+    const bytes = offline.downloadOffered ? await download(page, offlineName) : Buffer.alloc(0);
     check(ref.bytes && Buffer.compare(bytes, ref.bytes) === 0, 'with the server gone, the page runs a score as before', offline.message);
   } finally {
     await browser.close();
