@@ -254,7 +254,13 @@ const scores = chooseScores();
         check(inView, what + ': the after view is scrolled to the first lengthened note');
         if (!shot) {
           shot = true;
-          await page.screenshot({ path: path.join(opts.shots, 'before-after.png'), fullPage: true });
+          await page.screenshot({ path: path.join(opts.shots, 'page.png'), fullPage: true });
+          // The score views: pages out of view are not painted, so they are brought into view
+          // and taken on their own.
+          const views = await page.$('.views');
+          await views.evaluate(e => e.scrollIntoView());
+          await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
+          await views.screenshot({ path: path.join(opts.shots, 'before-after.png') });
           await page.setViewport({ width: 320, height: 800 });
           await page.screenshot({ path: path.join(opts.shots, 'narrow-320.png'), fullPage: true });
           const overflow = await page.evaluate(() => document.documentElement.scrollWidth);
