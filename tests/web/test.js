@@ -134,8 +134,12 @@ async function download(page, name) {
   const target = path.join(downloads, name);
   fs.rmSync(target, { force: true });
   await page.click('#download');
-  for (;;) {  // chromium writes NAME.crdownload, then renames it to NAME
-    if (fs.existsSync(target)) return fs.readFileSync(target);
+  // Chromium first makes NAME empty, to hold the name, then writes NAME.crdownload and renames
+  // it to NAME when it is whole: the download is done when NAME has bytes and no .crdownload is
+  // left.
+  for (;;) {
+    const pending = fs.readdirSync(downloads).some(f => f.endsWith('.crdownload'));
+    if (!pending && fs.existsSync(target) && fs.statSync(target).size > 0) return fs.readFileSync(target);
     await new Promise(r => setTimeout(r, 100));
   }
 }
