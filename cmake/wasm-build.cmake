@@ -11,6 +11,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 #   ALLOW_MEMORY_GROWTH the memory grows with the score, up to wasm32's limit;
 #   EXIT_RUNTIME        main's answer is the process's exit code, its output flushed first;
 #   TOTAL_STACK         8 MiB, the native main thread's stack.
+#   --pre-js            cmake/node-baseline-compiler.js: Node's baseline compiler only.
 add_library(fx_node_program INTERFACE)
+set(FX_NODE_PRE_JS ${CMAKE_CURRENT_LIST_DIR}/node-baseline-compiler.js)
 target_link_options(fx_node_program INTERFACE
-  -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sTOTAL_STACK=8388608)
+  -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sTOTAL_STACK=8388608
+  "SHELL:--pre-js ${FX_NODE_PRE_JS}")
