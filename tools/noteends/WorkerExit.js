@@ -1,5 +1,5 @@
 // Put before noteends.js (--pre-js) in the WebAssembly build. A worker thread of a folder run
-// (tools/noteends/Folder.cpp) tells the main instance, which waits for it synchronously, that it
+// (tools/noteends/Workers.cpp) tells the main instance, which waits for it synchronously, that it
 // ended and with what exit code, however it ends: told to, crashed on a score, or failed while
 // its own instance was still loading, before its first score.
 if (typeof require === 'function') {
