@@ -4,6 +4,7 @@
 'use strict';
 
 const kColour = '#c8006e';  // the lengthened notes; style.css --lengthened
+const kTiedColour = '#e66aa8';  // the tied notes that continue them; style.css --tied
 const kMaxPagesShown = 20;   // a score of more pages is shown a few pages around its first change
 const kPagesAroundChange = 6;
 const kMaxRowsShown = 2000;
@@ -83,6 +84,7 @@ function clearResult() {
   $('after-pages').textContent = '';
   $('notation-status').textContent = '';
   delete $('after').dataset.lengthenedDrawn;
+  delete $('after').dataset.tiedDrawn;
 }
 
 function showMessage(text, kind) {
@@ -291,12 +293,15 @@ function render(before, after, changes) {
       }
     };
     worker.postMessage({ type: 'load', bytes: bytes.slice(), changes, colour: kColour,
-                         idPrefix: 'lengthened-' + which + '-' });
+                         tiedColour: kTiedColour, idPrefix: 'lengthened-' + which + '-' });
   }
   function rendered() {
-    const count = drawnLengthened($('after'));
+    const count = drawnLengthened($('after'), kColour);
+    const tied = drawnLengthened($('after'), kTiedColour);
     $('after').dataset.lengthenedDrawn = count;
-    $('notation-status').textContent = count + ' lengthened notes and chords drawn.';
+    $('after').dataset.tiedDrawn = tied;
+    $('notation-status').textContent = count + ' lengthened notes and chords drawn' +
+        (tied ? ', and ' + tied + ' tied notes and chords that continue them.' : '.');
     setState('rendered');
   }
 }
@@ -311,10 +316,11 @@ function scrollToMark(box, page) {
 }
 
 // The coloured notes drawn, a chord counted once.
-function drawnLengthened(box) {
+// The notes and chords drawn in `colour`.
+function drawnLengthened(box, colour) {
   const drawn = new Set();
   for (const note of box.querySelectorAll('g.note[color]')) {
-    if (note.getAttribute('color').toLowerCase() !== kColour) continue;
+    if (note.getAttribute('color').toLowerCase() !== colour) continue;
     drawn.add(note.closest('g.chord') || note);
   }
   return drawn.size;

@@ -85,7 +85,10 @@
     return parts;
   }
 
-  // The note (with the rest of its chord) that a report entry names, or null.
+  // The note (with the rest of its chord) that a report entry names, or null; and, when its new
+  // length is written as tied notes, the notes that continue it (chords whole): the notes of
+  // its voice on its staff that start within its new length. (Before the run, only rests
+  // stand there.)
   function findEntry(parts, change) {
     const part = parts.find(p => p.id === change.part);
     const measure = part && part.measures[change.measure - 1];
@@ -107,32 +110,48 @@
     let index = pick(true);
     if (index < 0) index = pick(false);
     if (index < 0) return null;
-    const notes = [measure.notes[index]];
-    for (let i = index + 1; i < measure.notes.length && measure.notes[i].chord; ++i)
-      notes.push(measure.notes[i]);
-    return notes;
+    const withChord = i => {
+      const notes = [measure.notes[i]];
+      for (let k = i + 1; k < measure.notes.length && measure.notes[k].chord; ++k)
+        notes.push(measure.notes[k]);
+      return notes;
+    };
+    const first = measure.notes[index];
+    const end = first.at + quarters(change.to);
+    const continuing = [];
+    for (let i = index + 1; i < measure.notes.length; ++i) {
+      const n = measure.notes[i];
+      if (n.rest || n.grace || n.chord || n.voice !== first.voice || n.staff !== first.staff) continue;
+      if (n.at > first.at + 1e-6 && n.at < end - 1e-6) continuing.push(...withChord(i));
+    }
+    return { notes: withChord(index), continuing };
   }
 
-  // A display copy of `xml` with the report's lengthened notes coloured. `changes`: the report's
-  // "changes" of this score. Returns the copy, the ids of the marked notes (in the text's order:
-  // part by part), and how many entries (notes or chords) were marked.
-  function markChanges(xml, changes, colour, idPrefix) {
+  // A display copy of `xml` with the report's lengthened notes coloured `colour`, and the tied
+  // notes that continue them `tiedColour`. `changes`: the report's "changes" of this score.
+  // Returns the copy, the ids of the marked notes (in the text's order: part by part), how many
+  // entries (notes or chords) were marked, and how many notes continue them.
+  function markChanges(xml, changes, colour, idPrefix, tiedColour) {
     const parts = readNotes(xml);
     const edits = [];
-    let marked = 0;
+    let marked = 0, tied = 0;
+    const mark = (n, withColour) => {
+      if (edits.some(e => e.start === n.tagStart)) return false;
+      const id = attribute(n.tag, 'id') || idPrefix + (edits.length + 1);
+      let tag = n.tag.replace(/\scolor\s*=\s*("[^"]*"|'[^']*')/, '');
+      if (!attribute(tag, 'id')) tag = tag.replace(/^<note/, '<note id="' + id + '"');
+      tag = tag.replace(/^<note/, '<note color="' + withColour + '"');
+      edits.push({ start: n.tagStart, end: n.tagEnd, tag, id });
+      return true;
+    };
     for (const change of changes) {
       if (change.what !== 'note') continue;
-      const notes = findEntry(parts, change);
-      if (!notes) continue;
+      const entry = findEntry(parts, change);
+      if (!entry) continue;
       ++marked;
-      for (const n of notes) {
-        if (edits.some(e => e.start === n.tagStart)) continue;
-        const id = attribute(n.tag, 'id') || idPrefix + (edits.length + 1);
-        let tag = n.tag.replace(/\scolor\s*=\s*("[^"]*"|'[^']*')/, '');
-        if (!attribute(tag, 'id')) tag = tag.replace(/^<note/, '<note id="' + id + '"');
-        tag = tag.replace(/^<note/, '<note color="' + colour + '"');
-        edits.push({ start: n.tagStart, end: n.tagEnd, tag, id });
-      }
+      for (const n of entry.notes) mark(n, colour);
+      if (tiedColour)
+        for (const n of entry.continuing) if (mark(n, tiedColour)) ++tied;
     }
     edits.sort((a, b) => a.start - b.start);
     const pieces = [];
@@ -142,7 +161,7 @@
       at = e.end;
     }
     pieces.push(xml.slice(at));
-    return { xml: pieces.join(''), ids: edits.map(e => e.id), marked };
+    return { xml: pieces.join(''), ids: edits.map(e => e.id), marked, tied };
   }
 
   function decodeText(bytes) {

@@ -205,6 +205,30 @@ function largestPlainScore(folder) {
 }
 const scores = chooseScores();
 
+// --- the marks, under Node: a note lengthened from a quarter to a quarter and a 16th is written
+// as two tied notes; both are coloured, the second in the colour of continuations, and neither
+// the rest after them nor a note of another voice within their time.
+{
+  const NoteMarks = require(path.join(path.resolve(opts.web), 'marks.js'));
+  const note = (step, type, duration, voice, tie) =>
+    '<note><pitch><step>' + step + '</step><octave>4</octave></pitch><duration>' + duration +
+    '</duration>' + (tie ? '<tie type="' + tie + '"/>' : '') + '<voice>' + voice + '</voice><type>' +
+    type + '</type></note>';
+  const xml = '<score-partwise><part-list><score-part id="P1"/></part-list><part id="P1">' +
+    '<measure number="1"><attributes><divisions>4</divisions></attributes>' +
+    note('C', 'quarter', 4, 1, 'start') + note('C', '16th', 1, 1, 'stop') +
+    '<note><rest/><duration>3</duration><voice>1</voice></note>' +
+    '<note><rest/><duration>8</duration><voice>1</voice></note>' +
+    '<backup><duration>16</duration></backup>' + note('E', 'eighth', 2, 2) +
+    note('F', 'eighth', 2, 2) + note('G', 'half', 8, 2) + note('A', 'quarter', 4, 2) +
+    '</measure></part></score-partwise>';
+  const change = { part: 'P1', measure: 1, staff: 1, voice: '1', what: 'note', at: '0', from: '3/4', to: '5/4' };
+  const marks = NoteMarks.markChanges(xml, [change], '#111111', 'x-', '#222222');
+  const coloured = (marks.xml.match(/<note color="#[0-9]+"[^>]*>.*?<\/note>/g) || []).map(n => /color="(#[0-9]+)"/.exec(n)[1] + /<step>(.)/.exec(n)?.[1]);
+  check(marks.marked === 1 && marks.tied === 1 && coloured.join(' ') === '#111111C #222222C',
+        'a lengthened note written as tied notes is coloured whole, and nothing else', coloured.join(' '));
+}
+
 (async () => {
   const server = await serve(opts.web);
   const url = 'http://127.0.0.1:' + server.address().port + '/';
@@ -259,10 +283,14 @@ const scores = chooseScores();
         if (!shot) {
           shot = true;
           await page.screenshot({ path: path.join(opts.shots, 'page.png'), fullPage: true });
-          // The score views: pages out of view are not painted, so they are brought into view
-          // and taken on their own.
+          // The score views: pages out of view are not painted (content-visibility), and when
+          // brought into view are painted some frames later; for the shot they are painted
+          // whatever their place, and taken on their own.
           const views = await page.$('.views');
-          await views.evaluate(e => e.scrollIntoView());
+          await views.evaluate(e => {
+            for (const p of e.querySelectorAll('.page')) p.style.contentVisibility = 'visible';
+            e.scrollIntoView();
+          });
           await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
           await views.screenshot({ path: path.join(opts.shots, 'before-after.png') });
           await page.setViewport({ width: 320, height: 800 });
