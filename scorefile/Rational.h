@@ -3,6 +3,7 @@
 // duration unit (1024 to a quarter) until it knows they are whole.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <numeric>
 
@@ -14,22 +15,35 @@ struct Rational {
     int64_t d = 1;
 };
 
+// Whether v is within 32 bits: 64-bit division is a library call on a 32-bit machine, and
+// the import divides for every note; its values almost always fit.
+inline bool Fits32(int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 inline Rational Make(int64_t n, int64_t d) {
     if (d == 1) return Rational{n, 1};  // the common case: whole units, nothing to reduce
     if (d < 0) {
         n = -n;
         d = -d;
     }
+    if (Fits32(n) && Fits32(d) && n != INT32_MIN) {
+        int32_t g = std::gcd(static_cast<int32_t>(n), static_cast<int32_t>(d));
+        if (g == 0) g = 1;  // 0/0 stays as it is
+        return Rational{static_cast<int32_t>(n) / g, static_cast<int32_t>(d) / g};
+    }
     int64_t g = std::gcd(n, d);
-    if (g == 0) g = 1;  // 0/0 stays as it is
+    if (g == 0) g = 1;
     return Rational{n / g, d / g};
 }
 inline Rational Add(Rational a, Rational b) {
     if (a.d == 1 && b.d == 1) return Rational{a.n + b.n, 1};
+    if (a.d == b.d) return Make(a.n + b.n, a.d);
     return Make(a.n * b.d + b.n * a.d, a.d * b.d);
 }
 inline Rational Sub(Rational a, Rational b) {
     if (a.d == 1 && b.d == 1) return Rational{a.n - b.n, 1};
+    if (a.d == b.d) return Make(a.n - b.n, a.d);
     return Make(a.n * b.d - b.n * a.d, a.d * b.d);
 }
 inline Rational Abs(Rational a) {
@@ -43,18 +57,29 @@ inline bool Whole(Rational a) {
 }
 // The sign of a - b: -1, 0 or 1.
 inline int Compare(Rational a, Rational b) {
-    const Rational difference = Sub(a, b);
-    return difference.n < 0 ? -1 : difference.n > 0 ? 1 : 0;
+    const int64_t left = a.d == b.d ? a.n : a.n * b.d, right = a.d == b.d ? b.n : b.n * a.d;
+    return left < right ? -1 : left > right ? 1 : 0;
 }
 // The largest whole number not above a.
 inline int64_t Floor(Rational a) {
+    if (a.d == 1) return a.n;
+    if (Fits32(a.n) && Fits32(a.d)) {
+        const int32_t n = static_cast<int32_t>(a.n), d = static_cast<int32_t>(a.d);
+        const int32_t quotient = n / d;  // toward zero: one less below zero when inexact
+        return n < 0 && quotient * d != n ? quotient - 1 : quotient;
+    }
     return a.n >= 0 ? a.n / a.d : -((-a.n + a.d - 1) / a.d);
 }
 
 // A length in divisions as duration units (1024 to a quarter).
 inline Rational ToUnits(Rational length, Rational divisions) {
     int64_t n = length.n * 1024 * divisions.d, d = length.d * divisions.n;
-    if (d > 0 && n % d == 0) return Rational{n / d, 1};
+    if (d > 0 && Fits32(n) && Fits32(d)) {
+        const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
+        if (n32 % d32 == 0) return Rational{n32 / d32, 1};
+    } else if (d > 0 && n % d == 0) {
+        return Rational{n / d, 1};
+    }
     return Make(n, d);
 }
 
