@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace refhost {
 
@@ -255,7 +256,7 @@ void Document::Forget(const CellAddress& cell, const std::vector<EXENTRY>& old,
     RemoveEntries(removed);
 }
 
-bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY>& entries,
+bool Document::SetCellEntries(const CellAddress& cell, std::vector<EXENTRY> entries,
                               const std::vector<EXTGFTUPLET>& tuplets) {
     if (!IsValidCell(cell)) return false;
     uint64_t key = Key(cell);
@@ -274,7 +275,7 @@ bool Document::SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY
         if (tuplet.entryIndex < 0 || tuplet.entryIndex >= static_cast<int>(entries.size()))
             return false;
 
-    const std::vector<EXENTRY>* stored = ReplaceCell(cell, entries);
+    const std::vector<EXENTRY>* stored = ReplaceCell(cell, std::move(entries));
     if (stored == nullptr) return true;  // no entries, so no tuplets either
     // The stored entries carry only the tuplets given here (none to drop when no entry has any).
     if (!tuplets_.empty())
@@ -404,8 +405,11 @@ std::vector<uint32_t> Document::DuplicateEntryNumbers() const {
 
 bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int count) {
     if (!IsValidCell(cell) || count < 0 || (count > 0 && records == nullptr)) return false;
-    uint64_t key = Key(cell);
     std::vector<EXENTRY>* found = cells_.Find(cell.staff, cell.measure, cell.layer);
+    // An empty layer saved empty (most layers of most cells): nothing changes, and the table
+    // keeps no place for it.
+    if (found == nullptr && count == 0) return true;
+    uint64_t key = Key(cell);
     if (found != nullptr && count > 0 && SameNumbers(*found, records, static_cast<size_t>(count))) {
         // The cell's own entries saved again (edited, not added or removed): the records are
         // written over the stored ones; no entry leaves and none needs a fresh number.

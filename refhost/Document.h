@@ -133,7 +133,8 @@ public:
     // nothing changes). `tuplets` are attached by their entryIndex (into `entries`) under
     // their tuplet number; records whose index is out of range make the call fail. Entries that the
     // cell held and that are not kept leave the document (their tuplets go, extensions are told).
-    bool SetCellEntries(const CellAddress& cell, const std::vector<EXENTRY>& entries,
+    // Taken by value: a caller that is done with its records moves them in.
+    bool SetCellEntries(const CellAddress& cell, std::vector<EXENTRY> entries,
                         const std::vector<EXTGFTUPLET>& tuplets = {});
     // Makes room for this many more entries in cells not yet used, so that a document built
     // cell by cell does not grow its indexes step by step. Changes no content.

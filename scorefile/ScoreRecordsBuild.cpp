@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <tuple>
+#include <utility>
 
 #include "refhost/Document.h"
 #include "refhost/ScoreRecords.h"
@@ -207,7 +208,8 @@ void BuildDocument(ImportedScore& score, refhost::Document& document) {
         }
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
         const std::vector<EXENTRY>* stored =
-            document.SetCellEntries(cell, records, tuplets) ? document.Entries(cell) : nullptr;
+            document.SetCellEntries(cell, std::move(records), tuplets) ? document.Entries(cell)
+                                                                       : nullptr;
         if (!stored || stored->size() != layer.entries.size()) {
             // Nothing of this layer reaches the command; the export leaves it alone.
             SkippedMusic skipped;

@@ -56,6 +56,24 @@ TEST(DocumentTest, OnlyExistingStavesMeasuresAndLayersAreCells) {
     EXPECT_EQ(doc.AddEntry({4, 1, 0}, EXENTRY{}), 0u);
 }
 
+// Most layers of a cell are empty and are saved empty after every visit: such a save answers
+// as any save, for a cell and for no cell, and leaves the cell without records.
+TEST(DocumentTest, AnEmptyLayerSavedEmptyStaysEmpty) {
+    Document doc;
+    doc.AddStaff(5);
+    doc.SetMeasureCount(2);
+    const struct {
+        CellAddress cell;
+        bool valid;
+    } cases[] = {{{5, 2, 3}, true}, {{5, 3, 0}, false}, {{4, 1, 0}, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(doc.StoreCell(c.cell, nullptr, 0), c.valid) << c.cell.measure;
+        EXPECT_EQ(doc.Entries(c.cell), nullptr);
+        EXPECT_TRUE(doc.CellEntries(c.cell).empty());
+    }
+    EXPECT_FALSE(doc.StoreCell({5, 1, 0}, nullptr, -1));
+}
+
 TEST(DocumentTest, AnEmptyDocumentIsAnEmptyWholeRegion) {
     Document doc;
     EREGION whole = doc.WholeDocument();
