@@ -15,10 +15,21 @@ struct Rational {
     int64_t d = 1;
 };
 
-// Whether v is within 32 bits: 64-bit division is a library call on a 32-bit machine, and
-// the import divides for every note; its values almost always fit.
+// 64-bit division is a library call on a 32-bit machine, and the import divides for every
+// note: where the values fit in 32 bits (almost always), these divide in 32 bits.
 inline bool Fits32(int64_t v) {
     return v >= INT32_MIN && v <= INT32_MAX;
+}
+// n / d, toward zero; d > 0.
+inline int64_t Quotient(int64_t n, int64_t d) {
+    if (Fits32(n) && d <= INT32_MAX) return static_cast<int32_t>(n) / static_cast<int32_t>(d);
+    return n / d;
+}
+// The greatest common divisor of |a| and |b| (0 when both are 0).
+inline int64_t Gcd(int64_t a, int64_t b) {
+    if (Fits32(a) && Fits32(b) && a != INT32_MIN && b != INT32_MIN)
+        return std::gcd(static_cast<int32_t>(a), static_cast<int32_t>(b));
+    return std::gcd(a, b);
 }
 
 inline Rational Make(int64_t n, int64_t d) {
@@ -27,14 +38,9 @@ inline Rational Make(int64_t n, int64_t d) {
         n = -n;
         d = -d;
     }
-    if (Fits32(n) && Fits32(d) && n != INT32_MIN) {
-        int32_t g = std::gcd(static_cast<int32_t>(n), static_cast<int32_t>(d));
-        if (g == 0) g = 1;  // 0/0 stays as it is
-        return Rational{static_cast<int32_t>(n) / g, static_cast<int32_t>(d) / g};
-    }
-    int64_t g = std::gcd(n, d);
-    if (g == 0) g = 1;
-    return Rational{n / g, d / g};
+    int64_t g = Gcd(n, d);
+    if (g == 0) g = 1;  // 0/0 stays as it is
+    return Rational{Quotient(n, g), Quotient(d, g)};
 }
 inline Rational Add(Rational a, Rational b) {
     if (a.d == 1 && b.d == 1) return Rational{a.n + b.n, 1};
@@ -63,22 +69,16 @@ inline int Compare(Rational a, Rational b) {
 // The largest whole number not above a.
 inline int64_t Floor(Rational a) {
     if (a.d == 1) return a.n;
-    if (Fits32(a.n) && Fits32(a.d)) {
-        const int32_t n = static_cast<int32_t>(a.n), d = static_cast<int32_t>(a.d);
-        const int32_t quotient = n / d;  // toward zero: one less below zero when inexact
-        return n < 0 && quotient * d != n ? quotient - 1 : quotient;
-    }
-    return a.n >= 0 ? a.n / a.d : -((-a.n + a.d - 1) / a.d);
+    const int64_t quotient = Quotient(a.n, a.d);  // toward zero: one less below zero if inexact
+    return a.n < 0 && quotient * a.d != a.n ? quotient - 1 : quotient;
 }
 
 // A length in divisions as duration units (1024 to a quarter).
 inline Rational ToUnits(Rational length, Rational divisions) {
     int64_t n = length.n * 1024 * divisions.d, d = length.d * divisions.n;
-    if (d > 0 && Fits32(n) && Fits32(d)) {
-        const int32_t n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
-        if (n32 % d32 == 0) return Rational{n32 / d32, 1};
-    } else if (d > 0 && n % d == 0) {
-        return Rational{n / d, 1};
+    if (d > 0) {
+        const int64_t quotient = Quotient(n, d);
+        if (quotient * d == n) return Rational{quotient, 1};
     }
     return Make(n, d);
 }
