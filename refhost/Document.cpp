@@ -289,12 +289,16 @@ bool Document::SetCellEntries(const CellAddress& cell, std::vector<EXENTRY> entr
 
 const std::vector<EXENTRY>* Document::ReplaceCell(const CellAddress& cell,
                                                   std::vector<EXENTRY> stored) {
+    // No records into a cell that holds none (most layers of most cells, at every save of a
+    // walk over the score) changes nothing, and the table keeps no place for them.
+    std::vector<EXENTRY>* place = stored.empty()
+                                      ? cells_.Find(cell.staff, cell.measure, cell.layer)
+                                      : cells_.Place(cell.staff, cell.measure, cell.layer);
+    if (place == nullptr) return nullptr;
     const uint64_t key = Key(cell);
     NoteNumbers(stored);
     for (EXENTRY& entry : stored)
         if (entry.entryNumber == 0) entry.entryNumber = NewEntryNumber();
-    std::vector<EXENTRY>* place = cells_.Place(cell.staff, cell.measure, cell.layer);
-    if (place == nullptr) return nullptr;
     std::vector<EXENTRY> old = std::move(*place);  // replaced below
     Forget(cell, old, stored);
     // A record saved here now lives here, even when a cell not yet saved still holds the
@@ -406,10 +410,6 @@ std::vector<uint32_t> Document::DuplicateEntryNumbers() const {
 bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int count) {
     if (!IsValidCell(cell) || count < 0 || (count > 0 && records == nullptr)) return false;
     std::vector<EXENTRY>* found = cells_.Find(cell.staff, cell.measure, cell.layer);
-    // An empty layer saved empty (most layers of most cells): nothing changes, and the table
-    // keeps no place for it.
-    if (found == nullptr && count == 0) return true;
-    uint64_t key = Key(cell);
     if (found != nullptr && count > 0 && SameNumbers(*found, records, static_cast<size_t>(count))) {
         // The cell's own entries saved again (edited, not added or removed): the records are
         // written over the stored ones; no entry leaves and none needs a fresh number.
@@ -418,6 +418,7 @@ bool Document::StoreCell(const CellAddress& cell, const EXENTRY* records, int co
         NoteNumbers(entries);
         // The index follows the last save (as in ReplaceCell), also for a number that another cell
         // has saved since this one.
+        const uint64_t key = Key(cell);
         for (const EXENTRY& entry : entries) numberIndex_.Set(Number(entry), key);
         return true;
     }
