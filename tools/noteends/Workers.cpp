@@ -243,16 +243,17 @@ void WorkerPool::ServeIfWorker() {}
 
 int WorkerPool::Start(std::string& why) {
     State& s = *state_;
-    int tasks[2], results[2];
-    if (::pipe(tasks) != 0) {
-        why = std::string("cannot start a worker process: ") + std::strerror(errno);
+    auto cannotStart = [&why](int error) {
+        why = std::string("cannot start a worker process: ") + std::strerror(error);
         return -1;
-    }
+    };
+    int tasks[2], results[2];
+    if (::pipe(tasks) != 0) return cannotStart(errno);
     if (::pipe(results) != 0) {
-        why = std::string("cannot start a worker process: ") + std::strerror(errno);
+        const int pipeError = errno;
         ::close(tasks[0]);
         ::close(tasks[1]);
-        return -1;
+        return cannotStart(pipeError);
     }
     s.out->flush();
     s.err->flush();
@@ -271,10 +272,9 @@ int WorkerPool::Start(std::string& why) {
     ::close(tasks[0]);
     ::close(results[1]);
     if (pid < 0) {
-        why = std::string("cannot start a worker process: ") + std::strerror(forkError);
         ::close(tasks[1]);
         ::close(results[0]);
-        return -1;
+        return cannotStart(forkError);
     }
     State::Worker& worker = s.workers[s.next];
     worker.pid = pid;
