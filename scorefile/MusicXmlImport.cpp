@@ -231,6 +231,7 @@ std::string VoiceLabel(pugi::xml_node element) {
 void Importer::Run(pugi::xml_node root) {
     std::vector<PartState> parts;
     int measureCount = 0;
+    size_t staffMeasures = 0;  // over all parts
     for (pugi::xml_node part : root.children("part")) {
         if (score_.staffCount >= kMaxStaves) {
             // Staves the host cannot number: the part stays as it is.
@@ -264,11 +265,19 @@ void Importer::Run(pugi::xml_node root) {
         state.firstStaff = score_.staffCount;
         score_.staffCount += state.staves;
         measureCount = std::max(measureCount, measures);
+        staffMeasures += static_cast<size_t>(measures) * static_cast<size_t>(state.staves);
         state.keys.assign(static_cast<size_t>(state.staves), KeyState());
         state.nominal.assign(static_cast<size_t>(state.staves), 0);
         parts.push_back(state);
     }
     score_.measureCount = measureCount;
+    // Room for the layers at once: grown step by step, the list is copied whole when it
+    // doubles, late in the import of a large score, with the parsed document still held, and
+    // that copy makes the run's peak. About one layer to a staff's measure, room for as many
+    // again for further voices (room not used is never touched, so it costs no memory); never
+    // more than one layer for every 64 bytes of text (a layer's notes and its measure take
+    // more): a file of many empty measures does not reserve address space out of measure.
+    score_.layers.reserve(std::min(2 * staffMeasures, score_.textSize / 64 + 1));
     score_.durations.assign(static_cast<size_t>(score_.staffCount),
                             std::vector<int32_t>(static_cast<size_t>(measureCount), 0));
     for (const PartState& part : parts)
