@@ -718,6 +718,19 @@ bool Unchanged(const ImportedLayer& layer, const std::vector<EXENTRY>& now) {
     return true;
 }
 
+// Whether a beam plan rewrites a <beam> of a tuplet or cue note of the layer.
+bool RewritesKeptBeams(const ImportedLayer& layer, const LayerElements& elements,
+                       const std::map<size_t, std::string>& plan) {
+    if (plan.empty()) return false;
+    for (const ImportedEntry& entry : layer.entries) {
+        if (entry.tuplets == 0 && !entry.cue) continue;
+        for (size_t begin : entry.elements)
+            for (pugi::xml_node beam : elements.Element(begin).children("beam"))
+                if (plan.count(elements.Begin(beam))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ExportChanges(const ImportedScore& score, const refhost::Document& document,
@@ -819,22 +832,51 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         }
         if (written.empty()) continue;
 
-        // Beam groups around the changed notes are rewritten to stay whole.
-        levels.assign(count, kAllBeams);
-        for (size_t k : written) {
-            if (!after[k]) {
-                levels[k] = -1;
-                continue;
+        // Beam groups around the changed notes are rewritten to stay whole. A change that
+        // would rewrite the beams of a tuplet or cue note (a group running on through one), whose
+        // bytes the command never touches, is not written; the others of the layer are.
+        auto planFor = [&](const std::vector<size_t>& changed) {
+            levels.assign(count, kAllBeams);
+            for (size_t k : changed) {
+                if (!after[k]) {
+                    levels[k] = -1;
+                    continue;
+                }
+                if (layer.entries[k].hidden) continue;  // names no note value: keeps its beams
+                std::vector<int32_t> values = SplitIntoNoteValues(after[k]->duration);
+                std::string type;
+                int dots = 0;
+                levels[k] =
+                    !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
             }
-            if (layer.entries[k].hidden) continue;  // names no note value: keeps its beams
-            std::vector<int32_t> values = SplitIntoNoteValues(after[k]->duration);
-            std::string type;
-            int dots = 0;
-            levels[k] = !values.empty() && NoteValueName(values[0], type, dots) ? BeamsOf(type) : 0;
-        }
+            return PlanBeams(layer, elements, levels);
+        };
         // The elements of the layer parsed once, for the beam plan and the rewriting.
         elements.Load(layer, written);
-        std::map<size_t, std::string> beamPlan = PlanBeams(layer, elements, levels);
+        std::map<size_t, std::string> beamPlan = planFor(written);
+        if (RewritesKeptBeams(layer, elements, beamPlan)) {
+            std::vector<size_t> pair(2), kept;
+            for (size_t p = 0; p + 1 < written.size(); p += 2) {
+                pair[0] = written[p];
+                pair[1] = written[p + 1];
+                if (!RewritesKeptBeams(layer, elements, planFor(pair)))
+                    kept.insert(kept.end(), pair.begin(), pair.end());
+            }
+            if (!kept.empty()) {
+                elements.Load(layer, kept);
+                beamPlan = planFor(kept);
+                // Changes that pass one by one but not together are all left.
+                if (RewritesKeptBeams(layer, elements, beamPlan)) kept.clear();
+            }
+            for (size_t p = 0; p + 1 < written.size(); p += 2)
+                if (!std::binary_search(kept.begin(), kept.end(), written[p]))
+                    summary.unwritten.push_back(
+                        where("a note at " + std::to_string(layer.entries[written[p]].position) +
+                              " units left as it is: its beam group runs on through a tuplet or "
+                              "cue note, whose beams would have to change"));
+            written.swap(kept);
+            if (written.empty()) continue;
+        }
         writer.SetBeamPlan(&beamPlan);
         for (size_t k : written)
             WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);

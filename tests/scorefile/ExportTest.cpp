@@ -336,4 +336,44 @@ TEST_F(ExportTest, BeamGroupsAroundAChangedNoteAreRewrittenInTheNotesLeftAsTheyW
     EXPECT_EQ(summary_.removed, 3);
 }
 
+TEST_F(ExportTest, AChangeWhoseBeamGroupRunsThroughATupletIsLeftWithItsReason) {
+    // A beamed group of triplet 8ths runs on into a 16th; lengthened to a quarter, the 16th
+    // would leave the group and the last triplet 8th would have to end it. Tuplet notes keep
+    // their bytes, so that change is left and reported; the 16th later in the layer, beamed
+    // to nothing, is lengthened as usual.
+    auto beam = [](const std::string& value) {
+        return "        <beam number=\"1\">" + value + "</beam>\n";
+    };
+    auto triplet = [&](const std::string& pitch, const std::string& value) {
+        return Note(pitch, 4, "eighth", "1",
+                    "        <time-modification><actual-notes>3</actual-notes>"
+                    "<normal-notes>2</normal-notes></time-modification>\n" +
+                        beam(value));
+    };
+    std::string group = Attributes(12) + triplet("C4", "begin") + triplet("D4", "continue") +
+                        triplet("E4", "continue") + Note("F4", 3, "16th", "1", beam("end")) +
+                        Note("r", 9, "eighth", "1", "        <dot/>\n");
+    const std::string quarter = Note("A4", 12, "quarter");
+    Import(Score(Measure(1, group + Note("G4", 3, "16th") +
+                                Note("r", 9, "eighth", "1", "        <dot/>\n") + quarter)));
+    std::vector<EXENTRY> records = document_->CellEntries(refhost::CellAddress{1, 1, 0});
+    ASSERT_EQ(records.size(), 8u);
+    std::vector<std::pair<int, int>> entries;
+    for (const EXENTRY& record : records) entries.push_back({record.measurePos, record.duration});
+    entries[3].second = 1024;  // F4 to the quarter grid, its rest used up
+    entries[4].second = 0;
+    entries[5].second = 1024;  // G4 likewise
+    entries[6].second = 0;
+    Change(1, 1, 0, entries);
+
+    EXPECT_EQ(Export(), Score(Measure(1, group + Note("G4", 12, "quarter") + quarter)));
+    EXPECT_EQ(summary_.lengthened, 1);
+    EXPECT_EQ(summary_.removed, 1);
+    ASSERT_EQ(summary_.unwritten.size(), 1u);
+    EXPECT_NE(summary_.unwritten[0].reason.find("a note at 1024 units left as it is: its beam "
+                                                "group runs on through a tuplet"),
+              std::string::npos)
+        << summary_.unwritten[0].reason;
+}
+
 }  // namespace
