@@ -572,14 +572,20 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
 // Beam levels a note value carries (an 8th 1, a 16th 2...); -1 for an entry that is gone.
 constexpr int kAllBeams = 8;
 
+// The <beam> elements whose values change, and whether any of them is a tuplet or cue note's.
+struct BeamPlan {
+    std::map<size_t, std::string> values;  // new value of each <beam> by its offset
+    bool rewritesKeptNote = false;
+};
+
 // The <beam> values of a layer after its changes: each level's groups still read begin,
 // continue ... end. An entry whose new value carries fewer beams leaves the groups of the
 // levels it lost, splitting them; an entry that is gone (a rest used up) leaves no gap; a group
 // left with one note becomes none. `levels` holds per entry the beam levels it keeps
 // (kAllBeams when unchanged, -1 when gone). Only elements whose value changes are planned.
-std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer, const LayerElements& elements,
-                                        const std::vector<int>& levels) {
-    std::map<size_t, std::string> plan;
+BeamPlan PlanBeams(const ImportedLayer& layer, const LayerElements& elements,
+                   const std::vector<int>& levels) {
+    BeamPlan plan;
     const size_t count = layer.entries.size();
     // Every <beam> of the layer, read once: its entry, level, offset and value.
     struct Beam {
@@ -624,7 +630,9 @@ std::map<size_t, std::string> PlanBeams(const ImportedLayer& layer, const LayerE
                                     : r + 1 == run.size() ? "end"
                                                           : "continue";
                 if (value == values[run[r]]) continue;
-                for (size_t beam : beams[run[r]]) plan[beam] = value;
+                const ImportedEntry& entry = layer.entries[run[r]];
+                if (entry.tuplets > 0 || entry.cue) plan.rewritesKeptNote = true;
+                for (size_t beam : beams[run[r]]) plan.values[beam] = value;
             }
             run.clear();
         };
@@ -716,19 +724,6 @@ bool Unchanged(const ImportedLayer& layer, const std::vector<EXENTRY>& now) {
             return false;
     }
     return true;
-}
-
-// Whether a beam plan rewrites a <beam> of a tuplet or cue note of the layer.
-bool RewritesKeptBeams(const ImportedLayer& layer, const LayerElements& elements,
-                       const std::map<size_t, std::string>& plan) {
-    if (plan.empty()) return false;
-    for (const ImportedEntry& entry : layer.entries) {
-        if (entry.tuplets == 0 && !entry.cue) continue;
-        for (size_t begin : entry.elements)
-            for (pugi::xml_node beam : elements.Element(begin).children("beam"))
-                if (plan.count(elements.Begin(beam))) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -853,20 +848,20 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         };
         // The elements of the layer parsed once, for the beam plan and the rewriting.
         elements.Load(layer, written);
-        std::map<size_t, std::string> beamPlan = planFor(written);
-        if (RewritesKeptBeams(layer, elements, beamPlan)) {
+        BeamPlan beamPlan = planFor(written);
+        if (beamPlan.rewritesKeptNote) {
             std::vector<size_t> pair(2), kept;
             for (size_t p = 0; p + 1 < written.size(); p += 2) {
                 pair[0] = written[p];
                 pair[1] = written[p + 1];
-                if (!RewritesKeptBeams(layer, elements, planFor(pair)))
+                if (!planFor(pair).rewritesKeptNote)
                     kept.insert(kept.end(), pair.begin(), pair.end());
             }
             if (!kept.empty()) {
                 elements.Load(layer, kept);
                 beamPlan = planFor(kept);
                 // Changes that pass one by one but not together are all left.
-                if (RewritesKeptBeams(layer, elements, beamPlan)) kept.clear();
+                if (beamPlan.rewritesKeptNote) kept.clear();
             }
             for (size_t p = 0; p + 1 < written.size(); p += 2)
                 if (!std::binary_search(kept.begin(), kept.end(), written[p]))
@@ -877,11 +872,11 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             written.swap(kept);
             if (written.empty()) continue;
         }
-        writer.SetBeamPlan(&beamPlan);
+        writer.SetBeamPlan(&beamPlan.values);
         for (size_t k : written)
             WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);
         writer.SetBeamPlan(nullptr);
-        for (size_t k = 0; k < count && !beamPlan.empty(); ++k) {
+        for (size_t k = 0; k < count && !beamPlan.values.empty(); ++k) {
             // A written entry is rewritten whole, beams included, or gone; one that keeps its
             // bytes but the <duration> takes its beams' new values here.
             if (std::binary_search(written.begin(), written.end(), k) &&
@@ -889,8 +884,8 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                 continue;
             for (size_t begin : layer.entries[k].elements) {
                 for (pugi::xml_node beam : elements.Element(begin).children("beam")) {
-                    auto it = beamPlan.find(elements.Begin(beam));
-                    if (it == beamPlan.end()) continue;
+                    auto it = beamPlan.values.find(elements.Begin(beam));
+                    if (it == beamPlan.values.end()) continue;
                     const ElementSpan span = elements.Span(beam);
                     if (it->second.empty())
                         edits.push_back(Edit{WhitespaceBefore(text, span.begin), span.end, ""});
