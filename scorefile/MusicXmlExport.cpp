@@ -478,13 +478,32 @@ std::vector<int32_t> SplitIntoNoteValues(int32_t units) {
 
 namespace {
 
+// The note values a new length of an entry is written as, longest first; with `keepValue`, the
+// entry's own value first and then the time it gains (so that it keeps its beams). Empty when
+// the length cannot be written so.
+std::vector<int32_t> NoteLengths(const ImportedEntry& entry, int32_t units, bool keepValue) {
+    if (!keepValue) return SplitIntoNoteValues(units);
+    std::string type;
+    int dots = 0;
+    if (entry.duration <= 0 || units <= entry.duration ||
+        !NoteValueName(entry.duration, type, dots))
+        return {};
+    std::vector<int32_t> lengths = SplitIntoNoteValues(units - entry.duration);
+    if (lengths.empty()) return {};
+    lengths.insert(lengths.begin(), entry.duration);
+    for (int32_t length : lengths)
+        if ((static_cast<int64_t>(length) * entry.divisions) % 1024 != 0) return {};
+    return lengths;
+}
+
 // Writes one changed entry: a rest used up disappears; a note or rest of a new length gets
 // new <duration>, <type> and <dot>s, split into tied notes (or consecutive rests) where one
-// value cannot hold it; a <forward>, or notes or a rest never drawn that name no note value,
-// get a new <duration> alone.
+// value cannot hold it (with `keepValue`, a note keeps its value and is tied to the time it
+// gains); a <forward>, or notes or a rest never drawn that name no note value, get a new
+// <duration> alone.
 void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer& layer,
                 const ImportedEntry& entry, const LayerElements& elements, const EXENTRY* record,
-                std::vector<Edit>& edits, ChangeSummary& summary) {
+                bool keepValue, std::vector<Edit>& edits, ChangeSummary& summary) {
     ChangedEntry detail;
     detail.partId = layer.partId;
     detail.staff = layer.staff;
@@ -521,7 +540,7 @@ void WriteEntry(NoteWriter& writer, const std::string& text, const ImportedLayer
         }
         return;
     }
-    std::vector<int32_t> lengths = SplitIntoNoteValues(record->duration);
+    std::vector<int32_t> lengths = NoteLengths(entry, record->duration, keepValue);
     std::vector<Piece> pieces;
     for (size_t p = 0; p < lengths.size(); ++p) {
         Piece piece;
@@ -737,7 +756,7 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
     // taken once: the document's record of each entry (null for one gone), the lengthened
     // notes, the entries written, and the beam levels each keeps.
     std::vector<const EXENTRY*> after;
-    std::vector<size_t> pairs, written;
+    std::vector<size_t> pairs, written, keepValue;
     std::vector<int> levels;
     for (const ImportedLayer& layer : score.layers) {
         refhost::CellAddress cell{layer.staff, layer.measure, layer.layer};
@@ -827,9 +846,15 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         }
         if (written.empty()) continue;
 
-        // Beam groups around the changed notes are rewritten to stay whole. A change that
-        // would rewrite the beams of a tuplet or cue note (a group running on through one), whose
-        // bytes the command never touches, is not written; the others of the layer are.
+        // Beam groups around the changed notes are rewritten to stay whole, but never in a
+        // tuplet or cue note, whose bytes the command leaves as they are. Where a change would
+        // need that (its group runs on through one), the note keeps its own value and beams and
+        // is tied to the time it gains; failing that, the change is left with its reason. The
+        // layer's other changes are written.
+        keepValue.clear();  // notes written as their own value tied to the time gained
+        auto keepsValue = [&](size_t k) {
+            return std::binary_search(keepValue.begin(), keepValue.end(), k);
+        };
         auto planFor = [&](const std::vector<size_t>& changed) {
             levels.assign(count, kAllBeams);
             for (size_t k : changed) {
@@ -837,7 +862,8 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
                     levels[k] = -1;
                     continue;
                 }
-                if (layer.entries[k].hidden) continue;  // names no note value: keeps its beams
+                // Names no note value, or keeps its own: keeps its beams.
+                if (layer.entries[k].hidden || keepsValue(k)) continue;
                 std::vector<int32_t> values = SplitIntoNoteValues(after[k]->duration);
                 std::string type;
                 int dots = 0;
@@ -854,8 +880,18 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
             for (size_t p = 0; p + 1 < written.size(); p += 2) {
                 pair[0] = written[p];
                 pair[1] = written[p + 1];
-                if (!planFor(pair).rewritesKeptNote)
-                    kept.insert(kept.end(), pair.begin(), pair.end());
+                if (planFor(pair).rewritesKeptNote) {
+                    const ImportedEntry& note = layer.entries[pair[0]];
+                    if (NoteLengths(note, after[pair[0]]->duration, true).empty()) continue;
+                    keepValue.insert(
+                        std::upper_bound(keepValue.begin(), keepValue.end(), pair[0]), pair[0]);
+                    if (planFor(pair).rewritesKeptNote) {
+                        keepValue.erase(
+                            std::lower_bound(keepValue.begin(), keepValue.end(), pair[0]));
+                        continue;
+                    }
+                }
+                kept.insert(kept.end(), pair.begin(), pair.end());
             }
             if (!kept.empty()) {
                 elements.Load(layer, kept);
@@ -874,7 +910,8 @@ void ExportChanges(const ImportedScore& score, const refhost::Document& document
         }
         writer.SetBeamPlan(&beamPlan.values);
         for (size_t k : written)
-            WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], edits, summary);
+            WriteEntry(writer, text, layer, layer.entries[k], elements, after[k], keepsValue(k),
+                       edits, summary);
         writer.SetBeamPlan(nullptr);
         for (size_t k = 0; k < count && !beamPlan.values.empty(); ++k) {
             // A written entry is rewritten whole, beams included, or gone; one that keeps its

@@ -336,11 +336,11 @@ TEST_F(ExportTest, BeamGroupsAroundAChangedNoteAreRewrittenInTheNotesLeftAsTheyW
     EXPECT_EQ(summary_.removed, 3);
 }
 
-TEST_F(ExportTest, AChangeWhoseBeamGroupRunsThroughATupletIsLeftWithItsReason) {
-    // A beamed group of triplet 8ths runs on into a 16th; lengthened to a quarter, the 16th
-    // would leave the group and the last triplet 8th would have to end it. Tuplet notes keep
-    // their bytes, so that change is left and reported; the 16th later in the layer, beamed
-    // to nothing, is lengthened as usual.
+TEST_F(ExportTest, ANoteBeamedToATupletKeepsItsValueAndIsTiedToTheTimeItGains) {
+    // A beamed group of triplet 8ths runs on into a 16th. Lengthened to a quarter, the 16th
+    // would leave the group and the last triplet 8th would have to end it; tuplet notes keep
+    // their bytes, so the 16th keeps its value and beam and is tied to a dotted 8th. The 16th
+    // later in the layer, beamed to nothing, becomes a quarter as usual.
     auto beam = [](const std::string& value) {
         return "        <beam number=\"1\">" + value + "</beam>\n";
     };
@@ -350,12 +350,13 @@ TEST_F(ExportTest, AChangeWhoseBeamGroupRunsThroughATupletIsLeftWithItsReason) {
                     "<normal-notes>2</normal-notes></time-modification>\n" +
                         beam(value));
     };
-    std::string group = Attributes(12) + triplet("C4", "begin") + triplet("D4", "continue") +
-                        triplet("E4", "continue") + Note("F4", 3, "16th", "1", beam("end")) +
-                        Note("r", 9, "eighth", "1", "        <dot/>\n");
+    const std::string dotted = "        <dot/>\n";
+    std::string triplets = Attributes(12) + triplet("C4", "begin") + triplet("D4", "continue") +
+                           triplet("E4", "continue");
     const std::string quarter = Note("A4", 12, "quarter");
-    Import(Score(Measure(1, group + Note("G4", 3, "16th") +
-                                Note("r", 9, "eighth", "1", "        <dot/>\n") + quarter)));
+    Import(Score(Measure(1, triplets + Note("F4", 3, "16th", "1", beam("end")) +
+                                Note("r", 9, "eighth", "1", dotted) + Note("G4", 3, "16th") +
+                                Note("r", 9, "eighth", "1", dotted) + quarter)));
     std::vector<EXENTRY> records = document_->CellEntries(refhost::CellAddress{1, 1, 0});
     ASSERT_EQ(records.size(), 8u);
     std::vector<std::pair<int, int>> entries;
@@ -366,14 +367,21 @@ TEST_F(ExportTest, AChangeWhoseBeamGroupRunsThroughATupletIsLeftWithItsReason) {
     entries[6].second = 0;
     Change(1, 1, 0, entries);
 
-    EXPECT_EQ(Export(), Score(Measure(1, group + Note("G4", 12, "quarter") + quarter)));
-    EXPECT_EQ(summary_.lengthened, 1);
-    EXPECT_EQ(summary_.removed, 1);
-    ASSERT_EQ(summary_.unwritten.size(), 1u);
-    EXPECT_NE(summary_.unwritten[0].reason.find("a note at 1024 units left as it is: its beam "
-                                                "group runs on through a tuplet"),
-              std::string::npos)
-        << summary_.unwritten[0].reason;
+    auto tied = [](int duration, const std::string& type, const std::string& kind,
+                   const std::string& more) {
+        return "      <note>\n        <pitch>\n          <step>F</step>\n          "
+               "<octave>4</octave>\n        </pitch>\n        <duration>" +
+               std::to_string(duration) + "</duration>\n        <tie type=\"" + kind +
+               "\"/>\n        <voice>1</voice>\n        <type>" + type + "</type>\n" + more +
+               "        <notations>\n          <tied type=\"" + kind +
+               "\"/>\n        </notations>\n      </note>\n";
+    };
+    EXPECT_EQ(Export(), Score(Measure(1, triplets + tied(3, "16th", "start", beam("end")) +
+                                             tied(9, "eighth", "stop", dotted) +
+                                             Note("G4", 12, "quarter") + quarter)));
+    EXPECT_EQ(summary_.lengthened, 2);
+    EXPECT_EQ(summary_.removed, 2);
+    EXPECT_TRUE(summary_.unwritten.empty());
 }
 
 }  // namespace
