@@ -360,7 +360,10 @@ TEST_F(ExportTest, ANoteBeamedToATupletKeepsItsValueAndIsTiedToTheTimeItGains) {
     std::vector<EXENTRY> records = document_->CellEntries(refhost::CellAddress{1, 1, 0});
     ASSERT_EQ(records.size(), 8u);
     std::vector<std::pair<int, int>> entries;
-    for (const EXENTRY& record : records) entries.push_back({record.measurePos, record.duration});
+    for (const EXENTRY& record : records) {
+        const int position = record.measurePos;  // a packed record: read by value
+        entries.push_back({position, record.duration});
+    }
     entries[3].second = 1024;  // F4 to the quarter grid, its rest used up
     entries[4].second = 0;
     entries[5].second = 1024;  // G4 likewise
