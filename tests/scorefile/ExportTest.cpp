@@ -387,4 +387,44 @@ TEST_F(ExportTest, ANoteBeamedToATupletKeepsItsValueAndIsTiedToTheTimeItGains) {
     EXPECT_TRUE(summary_.unwritten.empty());
 }
 
+TEST_F(ExportTest, ANoteBeamedToATupletIsLeftWithItsReasonWhereItsValueCannotBeKept) {
+    // As above, but the 16th's own length (an 8th written with the duration of a quarter and
+    // a 16th) is no single note value: it can neither change its beams nor keep its value, so
+    // it stays as it is, and the tuplet notes too.
+    auto beam = [](const std::string& value) {
+        return "        <beam number=\"1\">" + value + "</beam>\n";
+    };
+    auto triplet = [&](const std::string& pitch, const std::string& value) {
+        return Note(pitch, 4, "eighth", "1",
+                    "        <time-modification><actual-notes>3</actual-notes>"
+                    "<normal-notes>2</normal-notes></time-modification>\n" +
+                        beam(value));
+    };
+    const std::string text =
+        Score(Measure(1, Attributes(12) + triplet("C4", "begin") + triplet("D4", "continue") +
+                             triplet("E4", "continue") + Note("F4", 15, "eighth", "1", beam("end")) +
+                             Note("r", 3, "16th") +
+                             Note("A4", 18, "quarter", "1", "        <dot/>\n")));
+    Import(text);
+    std::vector<EXENTRY> records = document_->CellEntries(refhost::CellAddress{1, 1, 0});
+    ASSERT_EQ(records.size(), 6u);
+    std::vector<std::pair<int, int>> entries;
+    for (const EXENTRY& record : records) {
+        const int position = record.measurePos;  // a packed record: read by value
+        entries.push_back({position, record.duration});
+    }
+    ASSERT_EQ(entries[3].second, 1280);
+    entries[3].second = 1536;  // F4 to the 8th grid, its rest used up
+    entries[4].second = 0;
+    Change(1, 1, 0, entries);
+
+    EXPECT_EQ(Export(), text);
+    EXPECT_EQ(summary_.lengthened, 0);
+    ASSERT_EQ(summary_.unwritten.size(), 1u);
+    EXPECT_NE(summary_.unwritten[0].reason.find("a note at 1024 units left as it is: its beam "
+                                                "group runs on through a tuplet"),
+              std::string::npos)
+        << summary_.unwritten[0].reason;
+}
+
 }  // namespace
